@@ -1,0 +1,56 @@
+// kestrik-cli subcommands. Each subcommand lives in its own cmd_<name>.cpp and
+// registers itself with KESTRIK_CLI_COMMAND, so adding one touches no other file.
+// A subcommand returns the process exit status (0 success) and writes its errors
+// to standard error.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kestrik::cli {
+
+using CommandFn = std::function<int(const std::vector<std::string>& args)>;
+
+struct CommandInfo {
+    std::string name;
+    std::string usage;    // one line: "info FILE.vec [--json]"
+    std::string summary;  // one line of what it does
+    CommandFn run;
+};
+
+std::vector<CommandInfo>& commandRegistry();
+
+struct CommandRegistrar {
+    CommandRegistrar(std::string name, std::string usage, std::string summary, CommandFn fn) {
+        commandRegistry().push_back({std::move(name), std::move(usage), std::move(summary), std::move(fn)});
+    }
+};
+
+// Small argument helpers shared by the subcommands.
+class Args {
+public:
+    explicit Args(const std::vector<std::string>& args) : m_args(args) {}
+    // True (and removes it) when the flag is present.
+    bool flag(const std::string& name);
+    // The value after --name (removed with it); nullptr when absent. Throws
+    // std::runtime_error when the option is the last word.
+    const std::string* option(const std::string& name);
+    // Every value of a repeatable option, in order.
+    std::vector<std::string> options(const std::string& name);
+    // What is left after the options were taken: positional words. Throws
+    // std::runtime_error for any word still starting with "--".
+    std::vector<std::string> positionals() const;
+
+private:
+    std::vector<std::string> m_args;
+    std::deque<std::string> m_taken;  // stable addresses for option()
+};
+
+}  // namespace kestrik::cli
+
+#define KESTRIK_CLI_CONCAT2(a, b) a##b
+#define KESTRIK_CLI_CONCAT(a, b) KESTRIK_CLI_CONCAT2(a, b)
+#define KESTRIK_CLI_COMMAND(name, usage, summary, fn) \
+    static ::kestrik::cli::CommandRegistrar KESTRIK_CLI_CONCAT(kestrikCliRegistrar_, __LINE__)(name, usage, summary, fn)
