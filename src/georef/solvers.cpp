@@ -91,7 +91,11 @@ AffineFit fitAffineLeastSquares(const double* u, const double* v, const double* 
     for (int j = 0; j < 3; ++j) {
         double d = a[j][j];
         for (int k = 0; k < j; ++k) d -= l[j][k] * l[j][k];
-        if (d < 0.0 || negligible(d)) return fit;
+        // Besides the absolute test, a diagonal that has lost all but rounding noise of
+        // its original size means dependent columns (collinear points): with pixel or
+        // map coordinates in the thousands or millions the absolute test alone lets
+        // such a system through and yields an arbitrary plane.
+        if (d < 0.0 || negligible(d) || d <= 1e-12 * a[j][j]) return fit;
         l[j][j] = std::sqrt(d);
         for (int i = j + 1; i < 3; ++i) {
             double s = a[i][j];

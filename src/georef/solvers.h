@@ -36,8 +36,9 @@ struct AffineFit {
 };
 
 // Multiple linear regression of t on (u, v) through the normal equations, solved by
-// Cholesky decomposition. Fails when a diagonal element before its square root is
-// negative or d + 1.0 == 1.0.
+// Cholesky decomposition. Fails when a diagonal element d before its square root is
+// negative, d + 1.0 == 1.0, or d is below 1e-12 of the matrix's diagonal element
+// (the variables are linearly dependent up to rounding).
 AffineFit fitAffineLeastSquares(const double* u, const double* v, const double* t, size_t n);
 
 }  // namespace kestrik
