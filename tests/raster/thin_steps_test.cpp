@@ -160,6 +160,21 @@ TEST(TrimSpursAndOpenKnots, OpensACrossingAndKeepsItsCentre) {
     EXPECT_EQ(out[0][5], '#');
 }
 
+TEST(TrimSpursAndOpenKnots, ErasesASolidBlobAndStepCorners) {
+    ThinSettings s;
+    s.spurLength = 0;
+    struct Case {
+        const char* name;
+        Art in;
+        Art out;
+    } cases[] = {
+        {"blob_missing_one_corner", {"##.", "###", "###"}, {"...", "...", "..."}},
+        {"l_step", {"#...", "###."}, {"#...", ".##."}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(runStep(c.in, [&](const BitPlane& p) { TrimSpursAndOpenKnots(p, s); }), c.out) << c.name;
+}
+
 TEST(TrimSpursAndOpenKnots, DoesNothingForSimulatedCurvesAndCapsTheLength) {
     ThinSettings s;
     s.mapType = 2;
