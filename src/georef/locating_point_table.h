@@ -32,6 +32,9 @@ struct LocatingPointTable {
     std::array<GeoPoint, kEntries> mapPoints{};    // map units (x east, y north)
     bool presetCorners = false;
     uint32_t locateMode = kLocatePoints;
+    // Set while check points are entered in LocateMode 0 ("Select Check Point"): they
+    // take typed map coordinates like locating points but must not relocate the sheet.
+    bool checkPointEntry = false;
 
     bool full() const { return count >= kMaxPoints; }
     // count 0, presetCorners off, every entry zero. The mode is kept.
