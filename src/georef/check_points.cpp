@@ -15,7 +15,7 @@ void selectCheckPointMode(LocatingPointTable& table, uint32_t mode) {
     table.checkPointEntry = mode == kLocatePoints;
 }
 
-bool writeCheckPointReport(const std::string& documentPath, const SheetTransform& sheet,
+bool writeCheckPointReport(const std::string& documentPath, const SheetLocation& sheet,
                            const LocatingPointTable& table, Operator& op) {
     if (!sheet.located()) {
         op.message("No frame point.", MessageIcon::Warning);
@@ -64,7 +64,7 @@ bool writeCheckPointReport(const std::string& documentPath, const SheetTransform
     return true;
 }
 
-bool writeRegistrationAccuracy(const std::string& documentPath, const SheetTransform& sheet,
+bool writeRegistrationAccuracy(const std::string& documentPath, const SheetLocation& sheet,
                                const LocatingPointTable& table, Operator& op) {
     if (!sheet.located()) {
         op.message("无图廓点!", MessageIcon::Warning);
@@ -117,7 +117,7 @@ bool writeRegistrationAccuracy(const std::string& documentPath, const SheetTrans
     return true;
 }
 
-bool parseCheckPointsFromReport(std::string_view bytes, const SheetTransform& sheet, LocatingPointTable& table,
+bool parseCheckPointsFromReport(std::string_view bytes, const SheetLocation& sheet, LocatingPointTable& table,
                                 std::string& message) {
     bool found = false;
     const size_t start = afterGrossErrorLine(bytes, &found);
@@ -160,7 +160,7 @@ bool parseCheckPointsFromReport(std::string_view bytes, const SheetTransform& sh
     return true;
 }
 
-bool loadCheckPointsFromReport(const std::string& documentPath, const SheetTransform& sheet,
+bool loadCheckPointsFromReport(const std::string& documentPath, const SheetLocation& sheet,
                                LocatingPointTable& table, Operator& op) {
     if (!sheet.located()) {
         op.message("No frame point.", MessageIcon::Warning);

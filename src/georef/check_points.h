@@ -6,7 +6,7 @@
 
 #include "app/operator.h"
 #include "georef/locating_point_table.h"
-#include "georef/sheet_transform.h"
+#include "georef/sheet_location.h"
 
 namespace kestrik {
 
@@ -17,20 +17,20 @@ void selectCheckPointMode(LocatingPointTable& table, uint32_t mode);
 
 // "中误差": writes the check-point report beside the document (.txt) and shows the
 // error. False when nothing was computed.
-bool writeCheckPointReport(const std::string& documentPath, const SheetTransform& sheet,
+bool writeCheckPointReport(const std::string& documentPath, const SheetLocation& sheet,
                            const LocatingPointTable& table, Operator& op);
 
 // "套合中误差": rewrites the report after its "粗差点号" line with the errors between
 // the map check points (pixelPoints) and their raster measurements (mapPoints).
-bool writeRegistrationAccuracy(const std::string& documentPath, const SheetTransform& sheet,
+bool writeRegistrationAccuracy(const std::string& documentPath, const SheetLocation& sheet,
                                const LocatingPointTable& table, Operator& op);
 
 // "显示检查点": when the table is empty, reads the check points back from the report
 // (converted to pixels). True when the check-point display is to be switched on.
-bool loadCheckPointsFromReport(const std::string& documentPath, const SheetTransform& sheet,
+bool loadCheckPointsFromReport(const std::string& documentPath, const SheetLocation& sheet,
                                LocatingPointTable& table, Operator& op);
 // The parsing half of it, on stored report bytes. On failure `message` is set.
-bool parseCheckPointsFromReport(std::string_view bytes, const SheetTransform& sheet, LocatingPointTable& table,
+bool parseCheckPointsFromReport(std::string_view bytes, const SheetLocation& sheet, LocatingPointTable& table,
                                 std::string& message);
 
 }  // namespace kestrik

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/operator.h"
-#include "georef/sheet_transform.h"
+#include "georef/sheet_location.h"
 
 namespace kestrik {
 
@@ -68,7 +68,7 @@ std::optional<RegistrationParameters> fitRegistration(const ControlPointPairs& p
 struct RegistrationReportInput {
     const RegistrationParameters& params;
     const ControlPointPairs& pairs;
-    const SheetTransform& sheet;  // when located, both sides are also taken to map units
+    const SheetLocation& sheet;  // when located, both sides are also taken to map units
     std::string imageName;
     long photoNumber = 0;
 };
@@ -99,7 +99,7 @@ struct RegistrationState {
 struct RegistrationSolveContext {
     Operator& op;
     RegistrationState& state;
-    const SheetTransform& sheet;
+    const SheetLocation& sheet;
     std::string documentPath;
     // Reads the control points of a vector file; nullopt (after telling the operator)
     // when it cannot be read.

@@ -22,7 +22,7 @@ std::optional<long> parseInteger(const std::string& s) {
 
 }  // namespace
 
-LocateTool::LocateTool(LocatingPointTable& table, const SheetTransform& header, Operator& op, Canvas& canvas,
+LocateTool::LocateTool(LocatingPointTable& table, const SheetLocation& header, Operator& op, Canvas& canvas,
                        SheetToScreen sheetToScreen)
     : m_table(table), m_header(header), m_op(op), m_canvas(canvas), m_toScreen(std::move(sheetToScreen)) {}
 

@@ -79,7 +79,7 @@ struct SolveFixture {
     TempDir dir;
     ScriptedOperator op;
     RegistrationState state;
-    SheetTransform sheet;
+    SheetLocation sheet;
     std::string doc = dir.file("sheet.tif");
     int saves = 0;
     ControlPointList matched;
@@ -154,10 +154,10 @@ TEST(RegistrationReport, ResidualsUseTheSheetWhenLocatedAndNameTheGrossError) {
     pairs.pairs->matched[4].x += 3.0;  // number 5 is off by 3 units
     auto params = fitRegistration(*pairs.pairs);
     ASSERT_TRUE(params);
-    SheetTransform sheet;
+    SheetLocation sheet;
     sheet.locatePointCount = 4;
-    sheet.ToUserX = {0, 10, 0, 0};  // 10 map metres per unit
-    sheet.ToUserY = {0, 0, 10, 0};
+    sheet.transform.toUserX = {0, 10, 0, 0};  // 10 map metres per unit
+    sheet.transform.toUserY = {0, 0, 10, 0};
     RegistrationParameters out;
     std::string text = formatRegistrationReport({*params, *pairs.pairs, sheet, "a.tif", 3}, out);
     EXPECT_EQ(out.largestIndex, 4);
@@ -184,14 +184,14 @@ TEST(RegistrationReport, DamagedReportsGiveAMessage) {
 
 // ---- check points ----
 
-SheetTransform locatedSheet() {
-    SheetTransform s;
+SheetLocation locatedSheet() {
+    SheetLocation s;
     s.locatePointCount = 4;
     s.frameCornerMap = {{{1000, 9000}, {9000, 9000}, {9000, 1000}, {1000, 1000}}};
-    s.ToUserX = {0, 2, 0, 1000};   // X = 2x + 1000
-    s.ToUserY = {0, 0, -2, 9000};  // Y = 9000 - 2y
-    s.ToPixelX = {0, 0.5, 0, -500};
-    s.ToPixelY = {0, 0, -0.5, 4500};
+    s.transform.toUserX = {0, 2, 0, 1000};   // X = 2x + 1000
+    s.transform.toUserY = {0, 0, -2, 9000};  // Y = 9000 - 2y
+    s.transform.toPixelX = {0, 0.5, 0, -500};
+    s.transform.toPixelY = {0, 0, -0.5, 4500};
     return s;
 }
 
@@ -219,7 +219,7 @@ TEST(CheckPointReport, WritesCornersPointsAndError) {
               std::string::npos);
 
     ScriptedOperator op2;
-    EXPECT_FALSE(writeCheckPointReport(dir.file("s.tif"), SheetTransform{}, table, op2));
+    EXPECT_FALSE(writeCheckPointReport(dir.file("s.tif"), SheetLocation{}, table, op2));
     EXPECT_TRUE(op2.saw("No frame point."));
     table.count = 0;
     EXPECT_FALSE(writeCheckPointReport(dir.file("s.tif"), locatedSheet(), table, op2));
@@ -235,7 +235,7 @@ TEST(RegistrationAccuracy, RewritesAfterTheGrossErrorLineAndShowsBack) {
     for (int i = 0; i < 40; ++i) old.printf("old tail line %d with text that must not survive\n", i);
     testing::writeFileBytes(dir.file("s.txt"), old.stored());
 
-    const SheetTransform sheet = locatedSheet();
+    const SheetLocation sheet = locatedSheet();
     LocatingPointTable table;
     selectCheckPointMode(table, kMapCheckPoints);
     table.count = 3;
@@ -267,7 +267,7 @@ TEST(RegistrationAccuracy, RefusesMissingImagePointsAndFiles) {
     table.count = 2;
     table.mapPoints[1] = {5, 5};
     ScriptedOperator op;
-    EXPECT_FALSE(writeRegistrationAccuracy(dir.file("s.tif"), SheetTransform{}, table, op));
+    EXPECT_FALSE(writeRegistrationAccuracy(dir.file("s.tif"), SheetLocation{}, table, op));
     EXPECT_TRUE(op.saw("无图廓点!"));
     EXPECT_FALSE(writeRegistrationAccuracy(dir.file("s.tif"), locatedSheet(), table, op));
     EXPECT_TRUE(op.saw("No 2 image point."));
@@ -277,7 +277,7 @@ TEST(RegistrationAccuracy, RefusesMissingImagePointsAndFiles) {
 }
 
 TEST(ShowCheckPoints, BadReportsGiveMessages) {
-    const SheetTransform sheet = locatedSheet();
+    const SheetLocation sheet = locatedSheet();
     const struct {
         const char* utf8;
         const char* message;
@@ -373,7 +373,7 @@ TEST(LocatingGrid, BadFilesAreRefusedAndLeaveTheGrid) {
 
 TEST(LocatingGrid, EvaluationPicksTheCellContainingThePoint) {
     LocatingGrid g = sampleGrid();
-    SheetTransform sheet;
+    SheetLocation sheet;
     sheet.locatePointCount = 4;
     const struct {
         double x, y;
@@ -391,7 +391,7 @@ TEST(LocatingGrid, EvaluationPicksTheCellContainingThePoint) {
         EXPECT_DOUBLE_EQ(y, c.y);
     }
     // mapToPixel never uses the grid.
-    sheet.ToPixelX = {0, 1, 0, 0};
+    sheet.transform.toPixelX = {0, 1, 0, 0};
     double x = 5, y = 5;
     mapToPixel(sheet, x, y);
     EXPECT_EQ(x, 5.0);
