@@ -1,5 +1,7 @@
 // The vector file and the index file: byte-exact round trips, the locating blocks,
 // damaged and lying files, index checking, atomic saves and backups.
+#include "vector/vector_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
 #include "store_fixture.h"
-#include "vector/vector_file.h"
 #include "vector/vector_file_check.h"
 
 namespace kestrik {
@@ -197,7 +198,7 @@ TEST(VectorFile, DamagedFilesGiveTheirCodeAndAnEmptySheet) {
         EXPECT_EQ(s->error(), c.code) << c.name;
         EXPECT_EQ(s->usedSize(), 0u) << c.name;
         EXPECT_FALSE(s->firstRecord()) << c.name;
-        EXPECT_GT(s->tileIndex().usedSize(), 0u) << c.name;  // an empty index stands
+        EXPECT_GT(s->tileIndex().usedSize(), 0u) << c.name;     // an empty index stands
         EXPECT_TRUE(readFileBytes(path) == c.bytes) << c.name;  // the file is left alone
         const VectorFileReport r = checkVectorFile(path);
         EXPECT_EQ(r.readable, c.bytes.size() >= 272) << c.name;
