@@ -78,6 +78,7 @@ bool decodeInto(png_structp png, png_infop info, ReadState& st, RasterImage& img
     } else {
         if (trns) png_set_tRNS_to_alpha(png);
         png_set_strip_16(png);
+        png_set_bgr(png);  // the block's byte order
     }
     if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -87,7 +88,8 @@ bool decodeInto(png_structp png, png_infop info, ReadState& st, RasterImage& img
                        outBits <= 8 && !palette.empty() ? static_cast<int32_t>(palette.size()) : -1))
         return false;
     for (size_t i = 0; i < palette.size(); ++i) img.setColour(static_cast<uint32_t>(i), palette[i]);
-    const bool direct = (outBits == 1 || outBits == 8 || (outBits == 4 && depth == 4)) && channels == 1 &&
+    const bool direct = (((outBits == 1 || outBits == 8 || (outBits == 4 && depth == 4)) && channels == 1) ||
+                         (outBits == 24 && channels == 3)) &&
                         rowBytes <= img.rowBytes();
     if (direct && interlace == PNG_INTERLACE_NONE) {
         for (uint32_t y = 0; y < h; ++y) png_read_row(png, img.storedRow(static_cast<int32_t>(h - 1 - y)), nullptr);
@@ -113,10 +115,10 @@ bool decodeInto(png_structp png, png_infop info, ReadState& st, RasterImage& img
                     const uint8_t* p = s + static_cast<size_t>(x) * channels;
                     uint8_t R, G, B;
                     uint32_t a = 255;
-                    if (channels >= 3) {
-                        R = p[0];
+                    if (channels >= 3) {  // blue first (png_set_bgr)
+                        B = p[0];
                         G = p[1];
-                        B = p[2];
+                        R = p[2];
                         if (channels == 4) a = p[3];
                     } else {
                         R = G = B = p[0];

@@ -315,6 +315,14 @@ bool readDirectory(TIFF* t, RasterImage& out, std::string& error, const DecodeLi
                 }
                 break;
             case Path::Rgb:
+                if (bps == 8 && spp == 3) {
+                    for (uint32_t x = 0; x < w; ++x) {
+                        o[3 * x] = s[3 * x + 2];
+                        o[3 * x + 1] = s[3 * x + 1];
+                        o[3 * x + 2] = s[3 * x];
+                    }
+                    break;
+                }
                 for (uint32_t x = 0; x < w; ++x) {
                     const uint32_t i = x * spp;
                     uint8_t R = sample8(s, i, bps), G = sample8(s, i + 1, bps), B = sample8(s, i + 2, bps);

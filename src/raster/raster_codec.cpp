@@ -144,10 +144,13 @@ bool loadImage(const std::string& path, ImageFormatCode code, RasterImage& out, 
         error = kMetafileRefused;
         return false;
     }
-    if (code == ImageFormatCode::Tiff) {
-        // libtiff maps the file itself; no copy of it in memory.
+    if (code == ImageFormatCode::Tiff || code == ImageFormatCode::Bmp) {
+        // libtiff maps the file itself and a plain bitmap file is read straight into
+        // the block: no copy of the file in memory.
         RasterImage image;
-        if (!codec::loadTiffFile(path, image, error, limits)) return false;
+        const bool ok = code == ImageFormatCode::Tiff ? codec::loadTiffFile(path, image, error, limits)
+                                                      : codec::loadBmpFile(path, image, error, limits);
+        if (!ok) return false;
         normaliseInk(image);
         clearRowPadding(image);
         out.swap(image);
