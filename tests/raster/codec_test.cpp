@@ -404,15 +404,20 @@ TEST(CodecTest, SaveReplacesTheFileOnlyWhenTheWholeImageWasWritten) {
     EXPECT_EQ(valuesOf(back), valuesOf(patternRaster(24)));
 }
 
-TEST(CodecTest, LimitsRefuseHugeClaimsBeforeAllocating) {
-    // A WBMP header claiming 100000 x 100000 pixels with no data.
-    const uint8_t wbmp[] = {0, 0, 0x86, 0x8D, 0x20, 0x86, 0x8D, 0x20};
+TEST(CodecTest, HugeClaimsAreRefusedBeforeAllocating) {
     RasterImage img;
     std::string error;
     DecodeLimits limits;
     limits.maxPixelBytes = 1 << 20;
-    EXPECT_FALSE(decodeImage(wbmp, sizeof wbmp, ImageFormatCode::Wbmp, img, error, limits));
+    // An RLE bitmap claiming 60000 x 60000 pixels: its size cannot be checked against
+    // the data, so the limit refuses it.
+    const auto rle = bmpFile(40, 60000, 60000, 8, 1, grayTable(8), {0, 1});
+    EXPECT_FALSE(decodeImage(rle.data(), rle.size(), ImageFormatCode::Bmp, img, error, limits));
     EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    // A WBMP header claiming 100000 x 100000 pixels with no data: refused as truncated.
+    const uint8_t wbmp[] = {0, 0, 0x86, 0x8D, 0x20, 0x86, 0x8D, 0x20};
+    EXPECT_FALSE(decodeImage(wbmp, sizeof wbmp, ImageFormatCode::Wbmp, img, error));
+    EXPECT_NE(error.find("truncated"), std::string::npos) << error;
 }
 
 }  // namespace
