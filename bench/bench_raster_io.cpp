@@ -15,6 +15,7 @@
 #include <tiffio.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -47,7 +48,13 @@ struct Sheets {
             saveImage(colour, path("colour", ext), code, error);
         }
     }
+    // KESTRIK_BENCH_KEEP=1 keeps the generated files (for peak-memory runs of
+    // kestrik-cli convert on them) and prints where they are.
     ~Sheets() {
+        if (std::getenv("KESTRIK_BENCH_KEEP")) {
+            std::fprintf(stderr, "sheets kept in %s\n", dir.string().c_str());
+            return;
+        }
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -219,14 +226,14 @@ void BM_PlainFileWrite(benchmark::State& state) {
     }
 }
 
-// Arg 1: the 1-bit sheet; 0: the 24-bit sheet.
-BENCHMARK_CAPTURE(BM_Load, TiffG4, ImageFormatCode::Tiff, "tif")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+// Arg 1: the 1-bit sheet (TIFF: CCITT G4); 0: the 24-bit sheet (TIFF: LZW).
+BENCHMARK_CAPTURE(BM_Load, Tiff, ImageFormatCode::Tiff, "tif")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainTiffDecode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, Bmp, ImageFormatCode::Bmp, "bmp")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFileRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, Png, ImageFormatCode::Png, "png")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPngDecode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Save, TiffG4, ImageFormatCode::Tiff, "tif")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save, Tiff, ImageFormatCode::Tiff, "tif")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainTiffEncode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, Bmp, ImageFormatCode::Bmp, "bmp")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFileWrite)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

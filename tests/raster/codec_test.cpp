@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <tiffio.h>
 
 #include <cstring>
@@ -418,6 +419,99 @@ TEST(CodecTest, HugeClaimsAreRefusedBeforeAllocating) {
     const uint8_t wbmp[] = {0, 0, 0x86, 0x8D, 0x20, 0x86, 0x8D, 0x20};
     EXPECT_FALSE(decodeImage(wbmp, sizeof wbmp, ImageFormatCode::Wbmp, img, error));
     EXPECT_NE(error.find("truncated"), std::string::npos) << error;
+}
+
+
+// What a viewer shows: alpha laid over white, 16-bit samples reduced to 8 bits.
+TEST(CodecTest, AlphaIsLaidOverWhiteAndSixteenBitSamplesAreReduced) {
+    // PNG, 16-bit RGBA: opaque red, half-transparent black, fully transparent blue.
+    png_image pi{};
+    pi.version = PNG_IMAGE_VERSION;
+    pi.width = 3;
+    pi.height = 1;
+    pi.format = PNG_FORMAT_LINEAR_RGB_ALPHA;
+    const uint16_t px[12] = {65535, 0, 0, 65535, 0, 0, 0, 32768, 0, 0, 65535, 0};
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&pi, nullptr, &size, 0, px, 0, nullptr));
+    std::vector<uint8_t> bytes(size);
+    ASSERT_TRUE(png_image_write_to_memory(&pi, bytes.data(), &size, 0, px, 0, nullptr));
+    RasterImage img;
+    std::string error;
+    ASSERT_TRUE(decodeImage(bytes.data(), size, ImageFormatCode::Png, img, error)) << error;
+    ASSERT_EQ(img.bitsPerPixel(), 24u);
+    EXPECT_EQ(img.pixelColour(0, 0), (Rgb{255, 0, 0}));
+    EXPECT_NEAR(img.pixelColour(1, 0).r, 128, 2);
+    EXPECT_EQ(img.pixelColour(2, 0), (Rgb{255, 255, 255}));
+
+    // TIFF, 16-bit gray (min-is-black) and 8-bit RGBA.
+    testing::TempDir dir;
+    const std::string path = dir.file("g.tif");
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    uint16_t gray[2] = {0x1234, 0xFF00};
+    TIFFWriteScanline(t, gray, 0, 0);
+    TIFFClose(t);
+    ASSERT_TRUE(loadImage(path, ImageFormatCode::Tiff, img, error)) << error;
+    ASSERT_EQ(img.bitsPerPixel(), 8u);
+    EXPECT_EQ(img.pixelColour(0, 0), (Rgb{0x12, 0x12, 0x12}));
+    EXPECT_EQ(img.pixelColour(1, 0), (Rgb{0xFF, 0xFF, 0xFF}));
+
+    t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+    uint8_t rgba[8] = {0, 0, 255, 255, 0, 0, 0, 0};
+    TIFFWriteScanline(t, rgba, 0, 0);
+    TIFFClose(t);
+    ASSERT_TRUE(loadImage(path, ImageFormatCode::Tiff, img, error)) << error;
+    ASSERT_EQ(img.bitsPerPixel(), 24u);
+    EXPECT_EQ(img.pixelColour(0, 0), (Rgb{0, 0, 255}));
+    EXPECT_EQ(img.pixelColour(1, 0), (Rgb{255, 255, 255}));
+}
+
+TEST(CodecTest, PaletteAndGrayTiffsKeepTheirColours) {
+    testing::TempDir dir;
+    const std::string path = dir.file("p.tif");
+    // 4-bit gray, min-is-white: 0 is white.
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 4);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    uint8_t row[1] = {0x0F};
+    TIFFWriteScanline(t, row, 0, 0);
+    TIFFClose(t);
+    RasterImage img;
+    std::string error;
+    ASSERT_TRUE(loadImage(path, ImageFormatCode::Tiff, img, error)) << error;
+    EXPECT_EQ(img.pixelColour(0, 0), (Rgb{255, 255, 255}));
+    EXPECT_EQ(img.pixelColour(1, 0), (Rgb{0, 0, 0}));
+    // 2-bit palette widens to 4 bits with the map's colours.
+    t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 2);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    uint16_t r[4] = {0, 65535, 0, 0}, g[4] = {0, 0, 65535, 0}, b[4] = {0, 0, 0, 65535};
+    TIFFSetField(t, TIFFTAG_COLORMAP, r, g, b);
+    uint8_t idx[1] = {0x1B};  // 0 1 2 3
+    TIFFWriteScanline(t, idx, 0, 0);
+    TIFFClose(t);
+    ASSERT_TRUE(loadImage(path, ImageFormatCode::Tiff, img, error)) << error;
+    ASSERT_EQ(img.bitsPerPixel(), 4u);
+    EXPECT_EQ(valuesOf(img), (std::vector<uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(img.colour(2), (Rgb{0, 255, 0}));
 }
 
 }  // namespace
