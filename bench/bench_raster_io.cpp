@@ -13,12 +13,12 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,7 +58,9 @@ struct Sheets {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    std::string path(const char* which, const char* ext) const { return (dir / (std::string(which) + "." + ext)).string(); }
+    std::string path(const char* which, const char* ext) const {
+        return (dir / (std::string(which) + "." + ext)).string();
+    }
 };
 
 Sheets& sheets() {
@@ -103,7 +105,8 @@ void BM_PlainTiffDecode(benchmark::State& state) {
         const tstrip_t strips = TIFFNumberOfStrips(t);
         const tmsize_t stripSize = TIFFStripSize(t);
         std::vector<uint8_t> buf(static_cast<size_t>(stripSize) * strips);
-        for (tstrip_t s = 0; s < strips; ++s) TIFFReadEncodedStrip(t, s, buf.data() + static_cast<size_t>(s) * stripSize, -1);
+        for (tstrip_t s = 0; s < strips; ++s)
+            TIFFReadEncodedStrip(t, s, buf.data() + static_cast<size_t>(s) * stripSize, -1);
         benchmark::DoNotOptimize(buf.data());
         TIFFClose(t);
     }

@@ -49,7 +49,8 @@ bool decodeRle(const uint8_t* p, size_t n, bool four, RasterImage& out, std::str
             uint8_t* row = out.storedRow(r);
             if (four) {
                 uint8_t& b = row[x >> 1];
-                b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (v & 0x0F)) : static_cast<uint8_t>((b & 0x0F) | (v << 4));
+                b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (v & 0x0F))
+                            : static_cast<uint8_t>((b & 0x0F) | (v << 4));
             } else {
                 row[x] = static_cast<uint8_t>(v);
             }
@@ -87,10 +88,11 @@ bool decodeRle(const uint8_t* p, size_t n, bool four, RasterImage& out, std::str
                 error = "BMP: RLE absolute run truncated";
                 return false;
             }
-            for (uint32_t k = 0; k < value; ++k) put(four ? ((k & 1) ? (p[i + k / 2] & 0x0F) : (p[i + k / 2] >> 4)) : p[i + k]);
+            for (uint32_t k = 0; k < value; ++k)
+                put(four ? ((k & 1) ? (p[i + k / 2] & 0x0F) : (p[i + k / 2] >> 4)) : p[i + k]);
             i += bytes + (bytes & 1);
         }
-        if (r > h) return true;  // runs past the top: the rest cannot show
+        if (r > h) return true;      // runs past the top: the rest cannot show
         if (x > w + 255 * 2) x = w;  // keep the counter bounded on hostile deltas
     }
 }
@@ -311,10 +313,9 @@ bool loadBmpFile(const std::string& path, RasterImage& out, std::string& error, 
         const uint64_t table = static_cast<uint64_t>(colours) * 4;
         const uint64_t row = (static_cast<uint64_t>(w > 0 ? w : 0) * bits + 31) / 32 * 4;
         const uint64_t pixelBytes = row * static_cast<uint64_t>(hh > 0 ? hh : 0);
-        const bool plain = (bits == 1 || bits == 4 || bits == 8 || bits == 24) && compression == 0 && w > 0 &&
-                           hh > 0 && colours <= (bits <= 8 ? (1u << bits) : 256u) &&
-                           readU32(head + 10) == 54 + table && fileSize >= 54 + table + pixelBytes &&
-                           pixelBytes <= limits.maxPixelBytes;
+        const bool plain = (bits == 1 || bits == 4 || bits == 8 || bits == 24) && compression == 0 && w > 0 && hh > 0 &&
+                           colours <= (bits <= 8 ? (1u << bits) : 256u) && readU32(head + 10) == 54 + table &&
+                           fileSize >= 54 + table + pixelBytes && pixelBytes <= limits.maxPixelBytes;
         if (plain) {
             std::vector<uint8_t> block;
             try {

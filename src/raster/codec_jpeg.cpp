@@ -4,11 +4,14 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-
-#include <jpeglib.h>
-#include <jerror.h>
 #include <cstring>
 #include <memory>
+
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include "raster/codecs.h"
 

@@ -107,7 +107,8 @@ bool decodeInto(png_structp png, png_infop info, ReadState& st, RasterImage& img
                 std::memcpy(o, s, rowBytes);
             } else if (outBits == 4) {  // 2-bit indexes, one per byte
                 for (uint32_t x = 0; x < w; ++x)
-                    o[x >> 1] = (x & 1) ? static_cast<uint8_t>(o[x >> 1] | (s[x] & 15)) : static_cast<uint8_t>(s[x] << 4);
+                    o[x >> 1] =
+                        (x & 1) ? static_cast<uint8_t>(o[x >> 1] | (s[x] & 15)) : static_cast<uint8_t>(s[x] << 4);
             } else if (outBits == 8) {  // gray + alpha
                 for (uint32_t x = 0; x < w; ++x) o[x] = overWhite(s[2 * x], s[2 * x + 1]);
             } else {

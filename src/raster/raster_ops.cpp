@@ -99,7 +99,7 @@ bool morph(RasterImage& image, int kernelSize, bool dilateInk) {
     const int32_t w = image.width(), h = image.height();
     const std::vector<int> lum = paletteLuminance(image);
     const bool binary = image.bitsPerPixel() == 1;
-    auto better = [&](uint32_t a, uint32_t b) {  // true when a should replace b
+    auto better = [&](uint32_t a, uint32_t b) {        // true when a should replace b
         if (binary) return dilateInk ? a < b : a > b;  // 0 is ink
         const int la = luminanceOf(image, lum, a), lb = luminanceOf(image, lum, b);
         return dilateInk ? la < lb : la > lb;

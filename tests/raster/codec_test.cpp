@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <png.h>
 #include <tiffio.h>
 
@@ -103,8 +102,7 @@ TEST(CodecTest, JpegKeepsGrayAsGrayAndColourCloseToTheOriginal) {
     EXPECT_EQ(back.xDpi(), 200);
     int worst = 0;
     for (int32_t y = 0; y < 30; ++y)
-        for (int32_t x = 0; x < 40; ++x)
-            worst = std::max(worst, std::abs(static_cast<int>(back.pixel(x, y)) - x * 6));
+        for (int32_t x = 0; x < 40; ++x) worst = std::max(worst, std::abs(static_cast<int>(back.pixel(x, y)) - x * 6));
     EXPECT_LE(worst, 8);
 
     RasterImage colour;
@@ -203,13 +201,8 @@ std::vector<std::string> inkArt(const RasterImage& img) {
 
 TEST(CodecTest, ScannerTiffsOfEveryEncodingDecodeToTheSameInk) {
     const std::vector<std::string> art = {
-        "#.................#..##",
-        ".#####.........####...#",
-        ".#...#...##.......#...#",
-        ".#####..####......#####",
-        "......................#",
-        "#####################.#",
-        "..#.#.#.#.#.#.#.#.#.#..",
+        "#.................#..##", ".#####.........####...#", ".#...#...##.......#...#", ".#####..####......#####",
+        "......................#", "#####################.#", "..#.#.#.#.#.#.#.#.#.#..",
     };
     testing::TempDir dir;
     struct Case {
@@ -420,7 +413,6 @@ TEST(CodecTest, HugeClaimsAreRefusedBeforeAllocating) {
     EXPECT_FALSE(decodeImage(wbmp, sizeof wbmp, ImageFormatCode::Wbmp, img, error));
     EXPECT_NE(error.find("truncated"), std::string::npos) << error;
 }
-
 
 // What a viewer shows: alpha laid over white, 16-bit samples reduced to 8 bits.
 TEST(CodecTest, AlphaIsLaidOverWhiteAndSixteenBitSamplesAreReduced) {

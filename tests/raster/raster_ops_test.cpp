@@ -1,9 +1,10 @@
+#include "raster/raster_ops.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "common/ascii_raster.h"
-#include "raster/raster_ops.h"
 #include "raster_fixtures.h"
 
 namespace kestrik {
@@ -23,10 +24,17 @@ RasterImage drawing(const std::vector<std::string>& art, uint32_t bits) {
             const bool ink = art[y][x] == '#';
             uint32_t v;
             switch (bits) {
-            case 1: v = ink ? 0 : 1; break;
-            case 4: v = ink ? 0 : 15; break;
-            case 8: v = ink ? 0 : 255; break;
-            default: v = ink ? 0 : 0xFFFFFF;
+                case 1:
+                    v = ink ? 0 : 1;
+                    break;
+                case 4:
+                    v = ink ? 0 : 15;
+                    break;
+                case 8:
+                    v = ink ? 0 : 255;
+                    break;
+                default:
+                    v = ink ? 0 : 0xFFFFFF;
             }
             img.setPixel(x, y, v);
         }
@@ -75,37 +83,56 @@ TEST_P(TransformEffect, ShowsOnATinyRasterAtEveryDepth) {
 INSTANTIATE_TEST_SUITE_P(
     Transforms, TransformEffect,
     ::testing::Values(
-        OpCase{"RotateRight", [](RasterImage& i) { return rotateRight(i); }, kShape,
+        OpCase{"RotateRight",
+               [](RasterImage& i) { return rotateRight(i); },
+               kShape,
                {".###", "...#", "....", "....", ".#..", "....", "...."}},
-        OpCase{"RotateLeft", [](RasterImage& i) { return rotateLeft(i); }, kShape,
+        OpCase{"RotateLeft",
+               [](RasterImage& i) { return rotateLeft(i); },
+               kShape,
                {"....", "....", "..#.", "....", "....", "#...", "###."}},
-        OpCase{"RotateByNinetyDegrees", [](RasterImage& i) { return rotateDegrees(i, 90); }, kShape,
+        OpCase{"RotateByNinetyDegrees",
+               [](RasterImage& i) { return rotateDegrees(i, 90); },
+               kShape,
                {".###", "...#", "....", "....", ".#..", "....", "...."}},
-        OpCase{"Mirror", [](RasterImage& i) { return mirror(i); }, kShape,
-               {".....##", "......#", "..#...#", "......."}},
-        OpCase{"Flip", [](RasterImage& i) { return flip(i); }, kShape,
-               {".......", "#...#..", "#......", "##....."}},
-        OpCase{"CropKeepsTheRectangle", [](RasterImage& i) { return crop(i, 1, 0, 5, 3); }, kShape,
+        OpCase{
+            "Mirror", [](RasterImage& i) { return mirror(i); }, kShape, {".....##", "......#", "..#...#", "......."}},
+        OpCase{"Flip", [](RasterImage& i) { return flip(i); }, kShape, {".......", "#...#..", "#......", "##....."}},
+        OpCase{"CropKeepsTheRectangle",
+               [](RasterImage& i) { return crop(i, 1, 0, 5, 3); },
+               kShape,
                {"#...", "....", "...#"}},
-        OpCase{"DilateGrowsInk", [](RasterImage& i) { return dilate(i, 2); },
+        OpCase{"DilateGrowsInk",
+               [](RasterImage& i) { return dilate(i, 2); },
                {".....", ".....", "..#..", ".....", "....."},
                {".....", ".###.", ".###.", ".###.", "....."}},
-        OpCase{"ErodeShrinksInk", [](RasterImage& i) { return erode(i, 2); },
+        OpCase{"ErodeShrinksInk",
+               [](RasterImage& i) { return erode(i, 2); },
                {".....", ".###.", ".###.", ".###.", "....."},
                {".....", ".....", "..#..", ".....", "....."}},
-        OpCase{"MedianRemovesSpecksAndFillsPinholes", [](RasterImage& i) { return median(i, 3); },
+        OpCase{"MedianRemovesSpecksAndFillsPinholes",
+               [](RasterImage& i) { return median(i, 3); },
                {"...#...", ".......", "#######", "###.###", "#######", "......."},
                {".......", ".......", "#######", "#######", "#######", "......."}},
         OpCase{"EdgeDetectOutlinesInkOnPaper",
-               [](RasterImage& i) { return convolve(i, {-1, -1, -1, -1, 8, -1, -1, -1, -1}, 3, 0, 0); },
+               [](RasterImage& i) {
+                   return convolve(i, {-1, -1, -1, -1, 8, -1, -1, -1, -1}, 3, 0, 0);
+               },
                {".......", ".#####.", ".#####.", ".#####.", ".#####.", "......."},
                {".......", ".#####.", ".#...#.", ".#...#.", ".#####.", "......."}},
         OpCase{"SmoothKeepsSolidAreas",
-               [](RasterImage& i) { return convolve(i, {1, 1, 1, 1, 8, 1, 1, 1, 1}, 3, 16, 0); },
-               {"####....", "####....", "####....", "####...."}, {"####....", "####....", "####....", "####...."}},
-        OpCase{"ResampleHalvesRoundingDown", [](RasterImage& i) { return resample(i, 3, 2, 0); },
-               {"##..##.", "##..##.", "......#", "......#"}, {"#.#", "..."}},
-        OpCase{"ResampleDoublesByRepeating", [](RasterImage& i) { return resample(i, 4, 4, 0); }, {"#.", ".."},
+               [](RasterImage& i) {
+                   return convolve(i, {1, 1, 1, 1, 8, 1, 1, 1, 1}, 3, 16, 0);
+               },
+               {"####....", "####....", "####....", "####...."},
+               {"####....", "####....", "####....", "####...."}},
+        OpCase{"ResampleHalvesRoundingDown",
+               [](RasterImage& i) { return resample(i, 3, 2, 0); },
+               {"##..##.", "##..##.", "......#", "......#"},
+               {"#.#", "..."}},
+        OpCase{"ResampleDoublesByRepeating",
+               [](RasterImage& i) { return resample(i, 4, 4, 0); },
+               {"#.", ".."},
                {"##..", "##..", "....", "...."}}),
     [](const ::testing::TestParamInfo<OpCase>& info) { return std::string(info.param.name); });
 
