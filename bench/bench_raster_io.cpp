@@ -10,6 +10,16 @@
 //   BMP:  has no library; the baseline is reading (writing) the file's bytes.
 // Our layer adds: rows stored bottom-up, min-is-white inversion, BGR order, ink and
 // padding normalisation, the temporary file and rename on save.
+//
+// Measured (CPU time, ours / plain; 2 shared cores, so wall times were not usable):
+//   load  1-bit: TIFF G4 58.1/50.4 ms = 1.15, BMP 1.86/1.52 ms = 1.22, PNG 45.0/44.3 ms = 1.02
+//   load 24-bit: TIFF LZW 673/648 ms = 1.04, BMP 437/413 ms = 1.06, PNG 855/750 ms = 1.14
+//   save  1-bit: TIFF G4 130/130 ms = 1.00, BMP 3.74/3.45 ms = 1.08, PNG 545/539 ms = 1.01
+//   save 24-bit: TIFF LZW 1215/1172 ms = 1.04, BMP 23.4/19.7 ms = 1.19, PNG 6559/6497 ms = 1.01
+// Peak memory of kestrik-cli convert (bitmap 17.5 MB / 105 MB; about 4 MB is the
+// program itself): loading 1-bit TIFF/BMP/PNG 22.7/21.3/23.7 MB, 24-bit 148.5 (the
+// 42 MB TIFF is mapped)/106.7/133.6 MB; saving 1-bit TIFF/PNG 22.9/21.8 MB, 24-bit
+// 107.3/107.2 MB: at most the bitmap plus one copy.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <tiffio.h>

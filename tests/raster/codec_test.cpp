@@ -1,3 +1,4 @@
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <tiffio.h>
@@ -504,6 +505,46 @@ TEST(CodecTest, PaletteAndGrayTiffsKeepTheirColours) {
     ASSERT_EQ(img.bitsPerPixel(), 4u);
     EXPECT_EQ(valuesOf(img), (std::vector<uint32_t>{0, 1, 2, 3}));
     EXPECT_EQ(img.colour(2), (Rgb{0, 255, 0}));
+}
+
+int gifToVector(GifFileType* gif, const GifByteType* data, int n) {
+    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    out->insert(out->end(), data, data + n);
+    return n;
+}
+
+// An interlaced GIF with a transparent index: rows come back in picture order and the
+// transparent colour shows as white.
+TEST(CodecTest, GifInterlacedRowsAndTransparency) {
+    std::vector<uint8_t> bytes;
+    int err = 0;
+    GifFileType* gif = EGifOpen(&bytes, gifToVector, &err);
+    ASSERT_NE(gif, nullptr);
+    GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    ASSERT_EQ(EGifPutScreenDesc(gif, 2, 10, 2, 0, map), GIF_OK);
+    GraphicsControlBlock gcb{};
+    gcb.TransparentColor = 3;
+    GifByteType ext[4];
+    const size_t len = EGifGCBToExtension(&gcb, ext);
+    ASSERT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext), GIF_OK);
+    ASSERT_EQ(EGifPutImageDesc(gif, 0, 0, 2, 10, true, nullptr), GIF_OK);
+    // Row y holds (y % 3, 3): written in the interlaced order.
+    for (int pass : {0, 1, 2, 3}) {
+        static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+        for (int y = start[pass]; y < 10; y += step[pass]) {
+            GifPixelType row[2] = {static_cast<GifPixelType>(y % 3), 3};
+            ASSERT_EQ(EGifPutLine(gif, row, 2), GIF_OK);
+        }
+    }
+    ASSERT_EQ(EGifCloseFile(gif, &err), GIF_OK);
+    GifFreeMapObject(map);
+    RasterImage img;
+    std::string error;
+    ASSERT_TRUE(decodeImage(bytes.data(), bytes.size(), ImageFormatCode::Gif, img, error)) << error;
+    ASSERT_EQ(img.height(), 10);
+    for (int32_t y = 0; y < 10; ++y) EXPECT_EQ(img.pixel(0, y), static_cast<uint32_t>(y % 3)) << y;
+    EXPECT_EQ(img.pixelColour(1, 4), (Rgb{255, 255, 255}));
 }
 
 }  // namespace

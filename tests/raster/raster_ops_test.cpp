@@ -187,5 +187,35 @@ TEST(RasterOpsTest, RefusesBadArgumentsWithoutChangingTheImage) {
     EXPECT_FALSE(rotateRight(none));
 }
 
+// The whole-byte 1-bit morphology against the pixel-by-pixel form used for the other
+// depths, on random pictures of awkward widths.
+TEST(RasterOpsTest, BinaryMorphologyMatchesThePixelByPixelForm) {
+    uint32_t seed = 12345;
+    for (int32_t w : {1, 7, 8, 9, 31, 33, 70}) {
+        std::vector<std::string> pic;
+        for (int y = 0; y < 13; ++y) {
+            std::string row;
+            for (int32_t x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                row += ((seed >> 16) % 5 == 0) ? '#' : '.';
+            }
+            pic.push_back(row);
+        }
+        for (int k : {1, 2, 3, 4, 5}) {
+            for (bool grow : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << "w " << w << " k " << k << (grow ? " dilate" : " erode"));
+                RasterImage bin = drawing(pic, 1), gray = drawing(pic, 8);
+                ASSERT_TRUE(grow ? dilate(bin, k) : erode(bin, k));
+                ASSERT_TRUE(grow ? dilate(gray, k) : erode(gray, k));
+                EXPECT_EQ(art(bin), art(gray));
+                // Padding stays background.
+                const size_t used = (static_cast<size_t>(w) + 7) / 8;
+                for (int32_t r = 0; r < bin.height(); ++r)
+                    for (size_t i = used; i < bin.rowBytes(); ++i) ASSERT_EQ(bin.storedRow(r)[i], 0xFF);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestrik
