@@ -547,5 +547,45 @@ TEST(CodecTest, GifInterlacedRowsAndTransparency) {
     EXPECT_EQ(img.pixelColour(1, 4), (Rgb{255, 255, 255}));
 }
 
+// A 32-bit icon: its alpha channel is laid over white; a PNG-compressed icon is read
+// through the PNG reader.
+TEST(CodecTest, IconsWithAlphaOrPngInside) {
+    std::vector<uint8_t> ico(6 + 16 + 40 + 8 + 8, 0);
+    writeU16(&ico[2], 1);
+    writeU16(&ico[4], 1);
+    ico[6] = 2;  // 2 x 1
+    ico[7] = 1;
+    writeU16(&ico[6 + 6], 32);
+    writeU32(&ico[6 + 8], 40 + 8 + 8);
+    writeU32(&ico[6 + 12], 22);
+    uint8_t* h = &ico[22];
+    writeU32(h, 40);
+    writeI32(h + 4, 2);
+    writeI32(h + 8, 2);  // doubled height
+    writeU16(h + 12, 1);
+    writeU16(h + 14, 32);
+    const uint8_t px[8] = {0, 0, 255, 255, 0, 0, 0, 0};  // opaque red, transparent black
+    std::memcpy(h + 40, px, 8);
+    RasterImage img;
+    std::string error;
+    ASSERT_TRUE(decodeImage(ico.data(), ico.size(), ImageFormatCode::Ico, img, error)) << error;
+    ASSERT_EQ(img.bitsPerPixel(), 24u);
+    EXPECT_EQ(img.pixelColour(0, 0), (Rgb{255, 0, 0}));
+    EXPECT_EQ(img.pixelColour(1, 0), (Rgb{255, 255, 255}));
+
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(encodeImage(patternRaster(8, 16, 16), ImageFormatCode::Png, png, error)) << error;
+    std::vector<uint8_t> pico(22, 0);
+    writeU16(&pico[2], 1);
+    writeU16(&pico[4], 1);
+    pico[6] = 16;
+    pico[7] = 16;
+    writeU32(&pico[6 + 8], static_cast<uint32_t>(png.size()));
+    writeU32(&pico[6 + 12], 22);
+    pico.insert(pico.end(), png.begin(), png.end());
+    ASSERT_TRUE(decodeImage(pico.data(), pico.size(), ImageFormatCode::Ico, img, error)) << error;
+    EXPECT_EQ(valuesOf(img), valuesOf(patternRaster(8, 16, 16)));
+}
+
 }  // namespace
 }  // namespace kestrik
