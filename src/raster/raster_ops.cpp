@@ -1,6 +1,7 @@
 #include "raster/raster_ops.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -181,11 +182,57 @@ bool morph(RasterImage& image, int kernelSize, bool dilateInk) {
 
 }  // namespace
 
+// 1-bit quarter turn clockwise on bytes: new pixel (x', y') is bit y' of old stored
+// row x'. Eight output rows share one source byte column, so each source byte is read
+// once.
+static void rotateRightBinary(const RasterImage& image, RasterImage& out) {
+    const int32_t w = image.width(), h = image.height();
+    for (size_t i = 0; i < out.pixelBytes(); ++i) out.pixels()[i] = 0;
+    for (int32_t yb = 0; yb < w; yb += 8) {
+        const size_t column = static_cast<size_t>(yb) >> 3;
+        const int n = std::min(8, w - yb);
+        uint8_t* rows[8];
+        for (int k = 0; k < n; ++k) rows[k] = out.imageRow(yb + k);
+        for (int32_t x = 0; x < h; ++x) {
+            const uint8_t b = image.storedRow(x)[column];
+            const uint8_t bit = static_cast<uint8_t>(0x80u >> (x & 7));
+            for (int k = 0; k < n; ++k)
+                if ((b << k) & 0x80) rows[k][x >> 3] |= bit;
+        }
+    }
+}
+
+// 1-bit left-right mirror of one row of `w` pixels: reverse the bytes and their bits,
+// then shift the picture back to the left edge.
+static void mirrorBinaryRow(uint8_t* row, int32_t w, std::vector<uint8_t>& tmp) {
+    static const auto kReversed = [] {
+        std::array<uint8_t, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            uint8_t r = 0;
+            for (int b = 0; b < 8; ++b)
+                if (i & (1 << b)) r = static_cast<uint8_t>(r | (0x80 >> b));
+            t[static_cast<size_t>(i)] = r;
+        }
+        return t;
+    }();
+    const size_t used = (static_cast<size_t>(w) + 7) / 8;
+    const int shift = static_cast<int>(used * 8 - static_cast<size_t>(w));
+    tmp.assign(used + 1, 0xFF);
+    for (size_t i = 0; i < used; ++i) tmp[i] = kReversed[row[used - 1 - i]];
+    for (size_t i = 0; i < used; ++i) row[i] = static_cast<uint8_t>((tmp[i] << shift) | (tmp[i + 1] >> (8 - shift)));
+}
+
 bool rotateRight(RasterImage& image) {
     if (!usable(image)) return false;
     const int32_t w = image.width(), h = image.height();
     RasterImage out;
     if (!makeLike(image, out, h, w)) return false;
+    if (image.bitsPerPixel() == 1) {
+        rotateRightBinary(image, out);
+        clearRowPadding(out);
+        image.swap(out);
+        return true;
+    }
     // Old (x, y) goes to new (h - 1 - y, x).
     for (int32_t y = 0; y < w; ++y)
         for (int32_t x = 0; x < h; ++x) out.setPixel(x, y, image.pixel(y, h - 1 - x));
@@ -196,6 +243,8 @@ bool rotateRight(RasterImage& image) {
 
 bool rotateLeft(RasterImage& image) {
     if (!usable(image)) return false;
+    // 1-bit: a quarter turn clockwise, then a half turn (flip and mirror), all on bytes.
+    if (image.bitsPerPixel() == 1) return rotateRight(image) && flip(image) && mirror(image);
     const int32_t w = image.width(), h = image.height();
     RasterImage out;
     if (!makeLike(image, out, h, w)) return false;
@@ -210,6 +259,12 @@ bool rotateLeft(RasterImage& image) {
 bool mirror(RasterImage& image) {
     if (!usable(image)) return false;
     const int32_t w = image.width(), h = image.height();
+    if (image.bitsPerPixel() == 1) {
+        std::vector<uint8_t> tmp;
+        for (int32_t r = 0; r < h; ++r) mirrorBinaryRow(image.storedRow(r), w, tmp);
+        clearRowPadding(image);
+        return true;
+    }
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w / 2; ++x) {
             const uint32_t a = image.pixel(x, y), b = image.pixel(w - 1 - x, y);

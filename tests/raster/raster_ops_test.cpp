@@ -217,5 +217,39 @@ TEST(RasterOpsTest, BinaryMorphologyMatchesThePixelByPixelForm) {
     }
 }
 
+// The byte-wise 1-bit quarter turns and mirror against the pixel-by-pixel form.
+TEST(RasterOpsTest, BinaryTurnsAndMirrorMatchThePixelByPixelForm) {
+    uint32_t seed = 777;
+    for (auto [w, h] :
+         {std::pair{1, 1}, std::pair{7, 3}, std::pair{8, 9}, std::pair{9, 17}, std::pair{33, 5}, std::pair{70, 13}}) {
+        std::vector<std::string> pic;
+        for (int y = 0; y < h; ++y) {
+            std::string row;
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                row += ((seed >> 16) % 3 == 0) ? '#' : '.';
+            }
+            pic.push_back(row);
+        }
+        const std::pair<const char*, bool (*)(RasterImage&)> ops[] = {
+            {"rotateRight", rotateRight}, {"rotateLeft", rotateLeft}, {"mirror", mirror}};
+        for (const auto& [name, op] : ops) {
+            SCOPED_TRACE(::testing::Message() << name << " " << w << " x " << h);
+            RasterImage bin = drawing(pic, 1), gray = drawing(pic, 8);
+            ASSERT_TRUE(op(bin));
+            ASSERT_TRUE(op(gray));
+            EXPECT_EQ(art(bin), art(gray));
+            const size_t used = (static_cast<size_t>(bin.width()) + 7) / 8;
+            for (int32_t r = 0; r < bin.height(); ++r) {
+                for (size_t i = used; i < bin.rowBytes(); ++i) ASSERT_EQ(bin.storedRow(r)[i], 0xFF);
+                const int tail = 0xFF >> (bin.width() % 8);
+                if (bin.width() % 8) {
+                    ASSERT_EQ(bin.storedRow(r)[used - 1] & tail, tail);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestrik
