@@ -55,6 +55,25 @@ constexpr std::array<uint8_t, 256> makeTransitionTable() {
 }
 inline constexpr std::array<uint8_t, 256> kTransitions = makeTransitionTable();
 
+// The neighbourhood code from three 3-pixel windows (rows r - 1, r, r + 1), each with
+// bit 2 = x - 1, bit 1 = x, bit 0 = x + 1 and ink as 1: index prev << 6 | mid << 3 | next.
+constexpr std::array<uint8_t, 512> makeCodeTable() {
+    std::array<uint8_t, 512> t{};
+    for (unsigned i = 0; i < 512; ++i) {
+        const unsigned prev = (i >> 6) & 7u, mid = (i >> 3) & 7u, next = i & 7u;
+        const unsigned at[3] = {prev, mid, next};  // rows r - 1, r, r + 1
+        unsigned code = 0;
+        for (unsigned b = 0; b < 8; ++b) {
+            const int dx = kNeighbourDx[b], dr = kNeighbourDr[b];
+            const unsigned window = at[dr + 1];
+            if ((window >> (1 - dx)) & 1u) code |= 1u << b;
+        }
+        t[i] = static_cast<uint8_t>(code);
+    }
+    return t;
+}
+inline constexpr std::array<uint8_t, 512> kCodeFromWindows = makeCodeTable();
+
 inline int inkCount(unsigned code) { return std::popcount(code & 0xFFu); }
 inline int transitions(unsigned code) { return kTransitions[code & 0xFFu]; }
 
@@ -86,6 +105,17 @@ public:
 
     // The 8-neighbourhood code of (x, r) (see NeighbourBit).
     unsigned code(int32_t x, int32_t r) const {
+        const int32_t j = x >> 3;
+        if (x >= 8 && j + 1 < m_p.stride && x + 1 < m_p.width && r >= 1 && r + 1 < m_p.height) {
+            // Away from the edges: three bytes of each of the three rows.
+            const unsigned shift = 14u - static_cast<unsigned>(x & 7);
+            auto window = [&](int32_t row) {
+                const uint8_t* p = m_p.storedRow(row) + j;
+                const unsigned w = static_cast<unsigned>(p[-1]) << 16 | static_cast<unsigned>(p[0]) << 8 | p[1];
+                return (~w >> shift) & 7u;
+            };
+            return kCodeFromWindows[window(r - 1) << 6 | window(r) << 3 | window(r + 1)];
+        }
         unsigned c = 0;
         for (unsigned i = 0; i < 8; ++i)
             if (ink(x + kNeighbourDx[i], r + kNeighbourDr[i])) c |= 1u << i;
@@ -126,8 +156,16 @@ void scanInkBytes(const BitPlane& plane, int32_t r0, int32_t r1, int32_t j0, int
             }
             if (j >= j1) break;
             if (row[j] == 0xFF) continue;
+            // Only the ink pixels of the byte are visited; the byte is read again
+            // after every call, so a pixel inked or erased by fn is seen as it is now.
             const int32_t xEnd = j * 8 + 7 < xMax ? j * 8 + 7 : xMax;
-            for (int32_t x = j * 8; x <= xEnd; ++x) fn(x, r);
+            for (int32_t x = j * 8; x <= xEnd; ++x) {
+                const unsigned ink = ~static_cast<unsigned>(row[j]) & (0xFFu >> (x & 7));
+                if (ink == 0) break;
+                x = j * 8 + std::countl_zero(static_cast<uint8_t>(ink));
+                if (x > xEnd) break;
+                fn(x, r);
+            }
         }
     }
 }
