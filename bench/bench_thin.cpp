@@ -1,6 +1,7 @@
 // Thinning speed on a whole generated contour sheet of 14,000 x 10,000 pixels (the
-// size of a scanned map sheet at 400 dpi), reported in nanoseconds per pixel of the
-// sheet, with the process's peak resident memory.
+// size of a scanned map sheet at 400 dpi), reported as CPU time per pixel of the
+// sheet, with the process's peak resident memory (the source sheet, the working copy
+// and the mark buffer are 17.5 MB each).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -37,9 +38,9 @@ double peakRssMegabytes() {
 
 void report(benchmark::State& state, const SyntheticSheet& sheet) {
     const double pixels = static_cast<double>(sheet.width) * sheet.height;
-    state.counters["ns_per_pixel"] =
-        benchmark::Counter(pixels * static_cast<double>(state.iterations()) * 1e-9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // CPU seconds per pixel, printed with an SI prefix ("1.9n" is 1.9 ns per pixel).
+    state.counters["time_per_pixel"] = benchmark::Counter(pixels * static_cast<double>(state.iterations()),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["peak_rss_MB"] = peakRssMegabytes();
 }
 
