@@ -1,6 +1,7 @@
 // kestrik-cli locate: locates a sheet's vector file from locating points or from its
 // national sheet number and the pixel positions of its four frame corners, and saves
 // the transformation in the vector file header.
+#include "app/message_text.h"
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -66,7 +67,7 @@ int runLocate(const std::vector<std::string>& argv) {
     op.setAnswer("dx", std::to_string(dx));
     op.setAnswer("dy", std::to_string(dy));
     op.setAnswer("绘制梯形图廓线?", drawFrame ? "yes" : "no");
-    op.setAnswer("Save vector trans.?", "yes");
+    op.setAnswer(std::string(MessageText(MessageId::SaveVectorTrans)), "yes");
 
     LocatingPointTable table;
     SheetFrameEdges edges;

@@ -1,3 +1,4 @@
+#include "app/message_text.h"
 #include "georef/locating_commands.h"
 
 namespace kestrik {
@@ -14,7 +15,7 @@ SheetLocatingNext startSheetNumberLocating(const SheetEntry& entry, SheetLocatio
     edges.clear();
     edges.map = entry.frame.edges;
     if (table.count < 4) {
-        op.message("Please location.", MessageIcon::Information);
+        op.message(MessageText(MessageId::PleaseLocation), MessageIcon::Information);
         table.locateMode = kSheetNumberCorners;
         table.checkPointEntry = false;
         table.reloadFromHeader(location, true);

@@ -1,3 +1,4 @@
+#include "app/message_text.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -180,7 +181,7 @@ TEST(TransCoordinate, FourPointsLocateTheSheetBothWays) {
     f.grid.active = true;
     f.op.yesNoAnswers = {false, true};  // no 54/80 shift; save
     ASSERT_EQ(f.run(), TransCoordinateResult::Computed);
-    EXPECT_EQ(f.op.questions, (std::vector<std::string>{"矢量变换: 54<-->80 ?", "Save vector trans.?"}));
+    EXPECT_EQ(f.op.questions, (std::vector<std::string>{"矢量变换: 54<-->80 ?", std::string(MessageText(MessageId::SaveVectorTrans))}));
     EXPECT_EQ(f.saves, 1);
     EXPECT_FALSE(f.grid.active);
     EXPECT_EQ(f.transform.locatePointCount, 4);
@@ -253,7 +254,7 @@ TEST(TransCoordinate, RefusalsKeepThePreviousTransformation) {
 
     for (int i = 0; i < 3; ++i) f.add(i * 100.0, i * 50.0, {1.0 * i, 1.0});
     EXPECT_EQ(f.run(), TransCoordinateResult::TooFewPoints);
-    EXPECT_TRUE(f.op.saw("Locate first."));
+    EXPECT_TRUE(f.op.saw(MessageText(MessageId::LocateFirst)));
 
     f.table.clear();
     for (int i = 0; i < 4; ++i) f.add(i * 100.0, (i % 2) * 50.0, {i < 2 ? 0.0 : 5.0, i < 2 ? 0.0 : 5.0});
@@ -394,7 +395,7 @@ TEST(SheetNumberLocating, CornersGoToTheHeaderAndTheToolWaitsForClicks) {
     SheetFrameEdges edges;
     ScriptedOperator op;
     EXPECT_EQ(startSheetNumberLocating(*entry.entry, loc, table, edges, op), SheetLocatingNext::ClickCorners);
-    EXPECT_TRUE(op.saw("Please location."));
+    EXPECT_TRUE(op.saw(MessageText(MessageId::PleaseLocation)));
     EXPECT_EQ(table.locateMode, kSheetNumberCorners);
     EXPECT_TRUE(table.presetCorners);
     EXPECT_EQ(loc.frameCornerMap[3].x, entry.entry->frame.corners[3].x);  // P4 = SW
