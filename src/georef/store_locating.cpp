@@ -1,6 +1,9 @@
 #include "georef/store_locating.h"
 
+#include "app/message_text.h"
+
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -76,6 +79,52 @@ bool drawSheetFrame(VectorStore& store, const SheetFrameEdges& edges, Operator& 
 
 void deleteSheetFrame(VectorStore& store) {
     store.ChangeLayer(kSheetFrameLayer, kSheetFrameLayer, LayerOperation::Delete, false);
+}
+
+void clearLocatingPointsOnStore(VectorStore& store, LocatingPointTable& table, LocatingGrid* grid,
+                                SheetFrameEdges* edges, Operator& op) {
+    SheetLocation location = sheetLocationOf(store);
+    clearLocatingPoints(table, location, grid, edges, op);
+    if (location.locatePointCount != sheetLocationOf(store).locatePointCount) {
+        writeSheetLocation(location, store.header().bytes().data());
+        store.setDocumentLocateCount(location.locatePointCount);
+        store.setModified(true);
+    }
+    deleteSheetFrame(store);
+}
+
+std::optional<ControlPointList> loadMatchedControlPoints(const std::string& path, Operator& op) {
+    // The store would start an empty sheet for a missing file; a matched file must exist.
+    if (!std::ifstream(path, std::ios::binary)) {
+        op.message(MessageText(MessageId::OpenVectorFileError), MessageIcon::Warning);
+        return std::nullopt;
+    }
+    auto matched = VectorStore::Create(StoreEnvironment{}, path, nullptr);
+    if (matched->error() != VecErrorCode::NoError) {
+        op.message(vecErrorText(matched->error()), MessageIcon::Warning);
+        return std::nullopt;
+    }
+    return controlPointsOf(*matched);
+}
+
+std::optional<RegistrationReadBack> openMatchedVectorFile(VectorStore& store, const std::string& documentPath,
+                                                          Operator& op) {
+    FileChoice choice;
+    choice.title = std::string(MessageText(MessageId::MatchedVectorFile));
+    choice.filter = "(*.VEC)|*.vec||";
+    choice.defaultName = "*.vec";
+    auto path = op.chooseFile(choice);
+    if (!path) return std::nullopt;
+    auto back = readRegistrationReport(documentPath, op);
+    if (!back) return std::nullopt;
+    if (!std::ifstream(*path, std::ios::binary)) {
+        op.message(MessageText(MessageId::OpenVectorFileError), MessageIcon::Warning);
+        return std::nullopt;
+    }
+    // The index file is found from the store's path, so the path is set first.
+    store.setVectorPath(*path);
+    store.Reopen(*path, &op);
+    return back;
 }
 
 }  // namespace kestrik

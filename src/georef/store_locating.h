@@ -4,6 +4,10 @@
 #pragma once
 
 #include "app/operator.h"
+#include <optional>
+#include <string>
+
+#include "georef/locating_grid.h"
 #include "georef/locating_point_table.h"
 #include "georef/registration.h"
 #include "georef/sheet_location.h"
@@ -35,5 +39,22 @@ VecErrorCode addControlPoint(VectorStore& store, int number, double x, double y)
 bool drawSheetFrame(VectorStore& store, const SheetFrameEdges& edges, Operator& op);
 // Marks every record on the frame layer deleted (Clear Locating Point).
 void deleteSheetFrame(VectorStore& store);
+
+// Clear Locating Point on an open sheet: the table and the header as
+// clearLocatingPoints leaves them, the grid and frame edges freed, the drawn frame
+// deleted. The caller repaints.
+void clearLocatingPointsOnStore(VectorStore& store, LocatingPointTable& table, LocatingGrid* grid,
+                                SheetFrameEdges* edges, Operator& op);
+
+// The control points of another vector file, read into a store of its own. nullopt
+// (after telling the operator) when the file cannot be read.
+std::optional<ControlPointList> loadMatchedControlPoints(const std::string& path, Operator& op);
+
+// Open Matched Vector File: the operator picks the vector file, the registration
+// parameters are read back from the document's report, and the chosen file is opened
+// into the store. nullopt when cancelled or when the report is missing or damaged
+// (the store is then left as it was).
+std::optional<RegistrationReadBack> openMatchedVectorFile(VectorStore& store, const std::string& documentPath,
+                                                          Operator& op);
 
 }  // namespace kestrik

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/message_text.h"
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
 #include "georef/store_locating.h"
@@ -185,6 +186,75 @@ TEST(GeorefCli, LocateBySheetNumberPutsCornersOnTheirPixels) {
     EXPECT_NE(s.find("\"coordinateSystem\": 1980"), std::string::npos);
     EXPECT_EQ(runCli("sheet J99").second, 1);
     EXPECT_EQ(runCli("transform '" + dir.file("missing.vec") + "' --to-map 1,2").second, 1);
+}
+
+}  // namespace
+}  // namespace kestrik
+
+namespace kestrik {
+namespace {
+
+TEST(StoreRegistration, SolvesAgainstAMatchedVectorFileAndReopensIt) {
+    TempDir dir;
+    // The matched file: control points 1..5 at known positions.
+    const std::string matchedPath = dir.file("matched.vec");
+    {
+        VectorStore m(sheetEnvironment());
+        m.setVectorPath(matchedPath);
+        for (int i = 1; i <= 5; ++i) addControlPoint(m, i, 200.0 * i + 3, 150.0 * (i % 3) + 40);
+        ASSERT_EQ(m.Save(), VecErrorCode::NoError);
+    }
+    // The raster's store: the same numbers, shifted by (10, -5) pixels.
+    VectorStore raster(sheetEnvironment());
+    for (int i = 5; i >= 1; --i) addControlPoint(raster, i, 200.0 * i + 3 - 10, 150.0 * (i % 3) + 40 + 5);
+    ScriptedOperator op;
+    RegistrationState state;
+    SheetLocation sheet;
+    RegistrationSolveContext ctx{op, state, sheet, dir.file("raster.tif"),
+                                 [&](const std::string& p) { return loadMatchedControlPoints(p, op); }, {}};
+    op.fileAnswers = {matchedPath};
+    op.promptAnswers = {std::string("1")};
+    op.yesNoAnswers = {false};
+    ASSERT_TRUE(solveRegistration(ctx, controlPointsOf(raster)));
+    EXPECT_NEAR(state.params.ToUserX[2], 10.0, 1e-6);
+    EXPECT_NEAR(state.params.ToUserY[2], -5.0, 1e-6);
+    EXPECT_EQ(state.controlPointCount, 5);
+
+    // A matched file that does not exist is refused.
+    op.fileAnswers = {dir.file("nothing.vec")};
+    EXPECT_FALSE(solveRegistration(ctx, controlPointsOf(raster)));
+    EXPECT_TRUE(op.saw(MessageText(MessageId::OpenVectorFileError)));
+    EXPECT_EQ(state.controlPointCount, 5);
+
+    // Open Matched Vector File: parameters from the report, the file into the store.
+    op.fileAnswers = {matchedPath};
+    auto back = openMatchedVectorFile(raster, dir.file("raster.tif"), op);
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(back->params.ToUserX[2], 10.0, 1e-4);
+    EXPECT_EQ(raster.vectorPath(), matchedPath);
+    auto cps = controlPointsOf(raster);
+    ASSERT_EQ(cps.size(), 5u);
+    EXPECT_EQ(cps[0].x, 203.0f);
+}
+
+TEST(StoreLocating, ClearLocatingPointUnlocatesAndDeletesTheFrame) {
+    VectorStore store(sheetEnvironment());
+    SheetLocation loc;
+    loc.locatePointCount = 4;
+    LocatingPointTable table;
+    table.count = 4;
+    storeSheetLocation(store, loc, table);
+    SheetFrameEdges edges;
+    edges.pixel[kEdgeSouth] = {{0, 0}, {10, 0}};
+    edges.pixel[kEdgeEast] = {{10, 0}, {10, 10}};
+    edges.hasPixels = true;
+    ScriptedOperator op;
+    ASSERT_TRUE(drawSheetFrame(store, edges, op));
+    clearLocatingPointsOnStore(store, table, nullptr, &edges, op);
+    EXPECT_EQ(sheetLocationOf(store).locatePointCount, 0);
+    EXPECT_EQ(table.count, 0);
+    EXPECT_TRUE(edges.empty());
+    for (auto off = store.firstRecord(); off; off = store.nextRecord(*off)) EXPECT_EQ(store.deletedOf(*off), 1);
 }
 
 }  // namespace
