@@ -1,5 +1,8 @@
 #include "thin_test_support.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace kestrik::testing {
 
 std::vector<uint8_t> randomRaster(int32_t width, int32_t height, double density, uint64_t seed, bool blobby) {
@@ -39,6 +42,37 @@ std::vector<uint8_t> randomRaster(int32_t width, int32_t height, double density,
                 uint8_t& b = p.imageRow(y)[x >> 3];
                 b = static_cast<uint8_t>(b & ~(0x80u >> (x & 7)));
             }
+    return bits;
+}
+
+std::vector<uint8_t> randomStrokes(int32_t width, int32_t height, int strokes, uint64_t seed) {
+    const int32_t stride = BitPlane::strideFor(width);
+    std::vector<uint8_t> bits(static_cast<size_t>(stride) * height, 0xFF);
+    BitPlane p{bits.data(), width, height, stride};
+    uint64_t s = seed * 0x2545F4914F6CDD1Dull + 7;
+    auto next = [&] {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return s;
+    };
+    auto below = [&](int32_t n) { return static_cast<int32_t>(next() % static_cast<uint64_t>(n)); };
+    for (int i = 0; i < strokes; ++i) {
+        int32_t x = below(width), y = below(height);
+        const int32_t len = 3 + below(10);
+        const int32_t dx = below(7) - 3, dy = below(7) - 3;
+        const int32_t n = std::max(std::abs(dx), std::abs(dy));
+        if (n == 0) continue;
+        // Bresenham-like steps along (dx, dy), one pixel per step.
+        int32_t ex = 0, ey = 0;
+        for (int32_t k = 0; k < len; ++k) {
+            if (p.contains(x, y)) p.setInk(x, y, true);
+            ex += std::abs(dx);
+            ey += std::abs(dy);
+            if (2 * ex >= n) x += dx > 0 ? 1 : -1, ex -= n;
+            if (2 * ey >= n) y += dy > 0 ? 1 : -1, ey -= n;
+        }
+    }
     return bits;
 }
 
