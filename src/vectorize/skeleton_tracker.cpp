@@ -1,6 +1,7 @@
 #include "vectorize/skeleton_tracker.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -23,6 +24,31 @@ constexpr double kDeg = 0.0174533;
 constexpr double kHookAngle = 110 * kDeg;
 
 int truncAbs(double v) { return static_cast<int>(std::fabs(v)); }
+
+// Ink-neighbour counts of every neighbourhood code, generated from the rule.
+constexpr std::array<uint8_t, 256> makeInkCounts() {
+    std::array<uint8_t, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) {
+        unsigned n = 0;
+        for (unsigned b = c; b; b >>= 1) n += b & 1u;
+        t[c] = static_cast<uint8_t>(n);
+    }
+    return t;
+}
+constexpr std::array<uint8_t, 256> kInkCounts = makeInkCounts();
+
+// Ink bit of pixel x in a stored row (1 = ink), no bounds check.
+inline unsigned inkBit(const uint8_t* row, int32_t x) { return ((row[x >> 3] >> (7 - (x & 7))) & 1u) ^ 1u; }
+
+// Neighbourhood code of an interior pixel (all eight neighbours inside the raster),
+// read straight from the three rows.
+inline unsigned interiorCode(const BitPlane& p, int32_t x, int32_t r) {
+    const uint8_t* prev = p.storedRow(r - 1);
+    const uint8_t* cur = p.storedRow(r);
+    const uint8_t* next = p.storedRow(r + 1);
+    return inkBit(cur, x + 1) | inkBit(prev, x + 1) << 1 | inkBit(prev, x) << 2 | inkBit(prev, x - 1) << 3 |
+           inkBit(cur, x - 1) << 4 | inkBit(next, x - 1) << 5 | inkBit(next, x) << 6 | inkBit(next, x + 1) << 7;
+}
 
 }  // namespace
 
@@ -108,10 +134,11 @@ void SkeletonTracker::scanPass(int pass, double tol) {
             for (int bit = 0; bit < 8; ++bit) {
                 const int32_t x = j * 8 + bit;
                 if (x > xMax) break;
-                if (!ink(x, r)) continue;
-                const int code = neighbourCode(x, r);
-                const int n = thin::inkCount(static_cast<unsigned>(code));
-                const bool start = pass == 1 ? n == 1 : (n == 1 || (n == 2 && thin::transitions(static_cast<unsigned>(code)) == 4));
+                if (!inkBit(row, x)) continue;
+                // Rows 3..h-4 and columns 8..width-4: every neighbour is inside.
+                const unsigned code = interiorCode(m_skel, x, r);
+                const int n = kInkCounts[code];
+                const bool start = pass == 1 ? n == 1 : (n == 1 || (n == 2 && thin::transitions(code) == 4));
                 if (!start) continue;
                 const int count = FollowChain(x, r);
                 finishLine(pass, count, tol);
