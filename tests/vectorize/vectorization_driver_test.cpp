@@ -29,6 +29,7 @@ AsciiRaster sheet(int32_t w = 160, int32_t h = 120) {
 }
 
 struct SheetRun {
+    TempDir dir;  // the thin file of a run that saves it goes here
     AsciiRaster raster = sheet();
     std::unique_ptr<VectorStore> store;
     VectorizeDocument doc;
@@ -36,7 +37,7 @@ struct SheetRun {
         store = storeFor(raster.plane().width, raster.plane().height);
         doc.raster = raster.plane();
         doc.store = store.get();
-        doc.rasterPath = "sheet.bmp";
+        doc.rasterPath = (dir.path() / "sheet.bmp").string();
         doc.settings.spurLength = 15;
     }
 };
@@ -177,11 +178,11 @@ TEST(VectorizationDriver, DialogDefaultsAndPresets) {
 }
 
 TEST(VectorizationDriver, SavesTheThinnedRasterWhenAsked) {
-    TempDir dir;
-    SheetRun run;
-    run.doc.rasterPath = (dir.path() / "sheet.bmp").string();
-    RunVectorization(run.doc, true, nullptr);
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "sheet.thn"));
+    for (bool save : {false, true}) {
+        SheetRun run;
+        RunVectorization(run.doc, save, nullptr);
+        EXPECT_EQ(std::filesystem::exists(run.dir.path() / "sheet.thn"), save);
+    }
 }
 
 TEST(VectorizationDriver, SimulatedCurvesSkipJoiningButStillDeleteCharacters) {
