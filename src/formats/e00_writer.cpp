@@ -220,7 +220,7 @@ std::string E00Writer::attributeValues(const AttributeBlock& a, double z) const 
     s += f(a.code);
     s += gb;
     s += f(z);
-    for (int i = 0; i < 4; ++i) s += f(a.attr[static_cast<size_t>(i)]);
+    for (int32_t v : a.attr) s += f(v);  // CODE1, GB1, ELEV1, CODE2, GB2
     s += f(a.layer);
     return s;
 }

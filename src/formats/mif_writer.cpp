@@ -27,10 +27,12 @@ void writeMifHeader(TextOutput& mif, MapPoint minimum, MapPoint maximum) {
 }
 
 void MifWriter::midRow(const AttributeBlock& a, double z) {
-    m_mid.printf("\"%ld\", \"%s\", \"%0.3lf\", \"%ld\", \"%ld\", \"%ld\", \"%ld\", \"%ld\", \"%2d\"\n",
+    // The header declares ten columns; objects without a line width carry 0.0 in
+    // the last one so that every row has all ten.
+    m_mid.printf("\"%ld\", \"%s\", \"%0.3lf\", \"%ld\", \"%ld\", \"%ld\", \"%ld\", \"%ld\", \"%2d\", \"%2.1f\"\n",
                  static_cast<long>(a.code), a.descriptorText().c_str(), z, static_cast<long>(a.attr[0]),
                  static_cast<long>(a.attr[1]), static_cast<long>(a.attr[2]), static_cast<long>(a.attr[3]),
-                 static_cast<long>(a.attr[4]), static_cast<int>(a.layer));
+                 static_cast<long>(a.attr[4]), static_cast<int>(a.layer), 0.0);
 }
 
 int MifWriter::writePoint(const ConstPointRecord& point) {
