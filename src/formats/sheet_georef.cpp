@@ -1,15 +1,15 @@
 #include "formats/sheet_georef.h"
 
-#include "georef/sheet_transform.h"
+#include "georef/sheet_location.h"
 
 namespace kestrik {
 
 struct SheetGeoref::Impl {
-    SheetTransform transform;
+    SheetLocation transform;
 };
 
 SheetGeoref::SheetGeoref(const uint8_t* header) : m_impl(std::make_unique<Impl>()) {
-    m_impl->transform = readSheetTransform(header);
+    m_impl->transform = readSheetLocation(header);
 }
 
 SheetGeoref::~SheetGeoref() = default;

@@ -1,9 +1,8 @@
 // The locating transformation of the sheet as the exports and imports use it: pixel
 // to map and back, and the four frame corners in map coordinates.
 //
-// Built from the 272 bytes of the vector file header. It wraps the georeferencing
-// module's transform behind an opaque handle so that the formats code never needs
-// that module's header next to the vector store's own (both name a SheetTransform).
+// Built from the 272 bytes of the vector file header; the georeferencing module does
+// the arithmetic.
 #pragma once
 
 #include <array>
