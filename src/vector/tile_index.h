@@ -78,7 +78,8 @@ public:
 
     // Slot number of a tile, or -1 when it lies outside the slot array.
     int64_t slotOf(int column, int row) const;
-    size_t slotCount() const { return m_columns == 0 && m_rows == 0 ? 0 : size_t{m_columns} * m_rows + 1; }
+    // Slots of the grid, 0 while the index is empty.
+    size_t slotCount() const { return m_used == 0 ? 0 : size_t{m_columns} * m_rows + 1; }
     TileSlot slot(size_t s) const;
     TileEntry entry(size_t s, size_t i) const;  // i < slot(s).count
 
@@ -87,6 +88,7 @@ public:
     size_t usedSize() const { return m_used; }
     const uint8_t* bytes() const { return m_region.base(); }
     bool empty() const { return m_used == 0; }
+    bool reserved() const { return m_region.reserved(); }
 
     // Checks an index taken from a file against the grid and the record block: the
     // slot array fits, every list lies inside the used size, every count is within
