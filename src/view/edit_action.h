@@ -28,6 +28,7 @@ class Viewport;
 class Operator;
 
 struct EditContext {
+    EditContext(VectorStore& s, PickResult& p) : store(s), pick(p) {}
     VectorStore& store;
     PickResult& pick;
     Operator* op = nullptr;        // for the length message

@@ -47,6 +47,9 @@ public:
     // Level 0 is the source; level k is reduced 2^k times. Built on first request.
     const BitPlane& level(int k);
     int builtLevels() const { return static_cast<int>(m_levels.size()); }
+    const uint8_t* builtBits(int k) const {
+        return k >= 1 && k <= builtLevels() ? m_levels[static_cast<size_t>(k - 1)].plane.bits : nullptr;
+    }
 
 private:
     BitPlane m_source;
@@ -69,6 +72,9 @@ public:
     int height() const;
     // Draws the raster part inside the view's visible rectangle.
     void draw(Canvas& canvas, const Viewport& view);
+    // Reduced copies built so far, and the pixels of level k (null when not built).
+    int builtLevels() const { return m_pyramid.builtLevels(); }
+    const uint8_t* levelBits(int k) const { return m_pyramid.builtBits(k); }
 
 private:
     const RasterImage* m_image = nullptr;

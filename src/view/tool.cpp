@@ -19,7 +19,12 @@ double ToolContext::sheetY(double cy) const {
 }
 
 EditContext ToolContext::editContext() {
-    EditContext e{*store, pick, op, canvas, view, invalidate, symbolForCode};
+    EditContext e(*store, pick);
+    e.op = op;
+    e.canvas = canvas;
+    e.view = view;
+    e.invalidate = invalidate;
+    e.symbolForCode = symbolForCode;
     return e;
 }
 
