@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "cli/cmd_raster_info.h"
 #include "vector/vector_file_check.h"
 
 namespace kestrik::cli {
@@ -176,13 +177,19 @@ int runInfo(const std::vector<std::string>& args) {
         return 2;
     }
     if (endsWith(pos[0], ".vec")) return infoVector(pos[0], json);
-    std::fprintf(stderr, "kestrik-cli info: %s: not a vector file\n", pos[0].c_str());
-    return 1;
+    // Everything else is taken for a raster sheet; the raster reader says clearly
+    // when it is not one.
+    if (json) {
+        std::fprintf(stderr, "kestrik-cli info: --json is available for vector files only\n");
+        return 2;
+    }
+    return infoRaster({pos[0]});
 }
 
 }  // namespace
 
-KESTRIK_CLI_COMMAND("info", "info FILE.vec [--json]",
-                    "header, georeferencing, record counts, tile index and inconsistencies of a vector file", runInfo);
+KESTRIK_CLI_COMMAND("info", "info FILE.vec|SHEET [--json]",
+                    "vector file: header, georeferencing, record counts, tile index, inconsistencies; raster sheet: kind, size, dpi, palette, ink share",
+                    runInfo);
 
 }  // namespace kestrik::cli

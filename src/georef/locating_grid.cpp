@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "georef/atomic_file.h"
-#include "georef/sheet_transform.h"
+#include "georef/sheet_location.h"
 
 namespace kestrik {
 

@@ -11,7 +11,7 @@ void LocatingPointTable::clear() {
     mapPoints.fill(GeoPoint{});
 }
 
-void LocatingPointTable::reloadFromHeader(const SheetTransform& t, bool preset) {
+void LocatingPointTable::reloadFromHeader(const SheetLocation& t, bool preset) {
     for (size_t i = 0; i < 4; ++i) mapPoints[i + 1] = t.frameCornerMap[i];
     presetCorners = preset;
     if (!preset && t.locatePointCount > 0) {
@@ -40,7 +40,7 @@ void LocatingPointTable::writeSavedBlocks(uint8_t* out) const {
     }
 }
 
-void LocatingPointTable::loadFromFile(const SheetTransform& t, const uint8_t* blocks) {
+void LocatingPointTable::loadFromFile(const SheetLocation& t, const uint8_t* blocks) {
     clear();
     if (t.locatePointCount > 4 && blocks) {
         for (size_t i = 0; i < kSavedEntries; ++i) {

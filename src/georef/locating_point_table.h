@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "georef/sheet_number.h"
-#include "georef/sheet_transform.h"
+#include "georef/sheet_location.h"
 
 namespace kestrik {
 
@@ -32,13 +32,16 @@ struct LocatingPointTable {
     std::array<GeoPoint, kEntries> mapPoints{};    // map units (x east, y north)
     bool presetCorners = false;
     uint32_t locateMode = kLocatePoints;
+    // Set while check points are entered in LocateMode 0 ("Select Check Point"): they
+    // take typed map coordinates like locating points but must not relocate the sheet.
+    bool checkPointEntry = false;
 
     bool full() const { return count >= kMaxPoints; }
     // count 0, presetCorners off, every entry zero. The mode is kept.
     void clear();
     // mapPoints 1..4 from the header corners; without preset corners and with a located
     // header, also pixelPoints 1..4 and count.
-    void reloadFromHeader(const SheetTransform& transform, bool preset);
+    void reloadFromHeader(const SheetLocation& transform, bool preset);
     // Removes point k (1..count), moving the later points of both arrays down.
     void removePoint(int k);
 
@@ -49,7 +52,7 @@ struct LocatingPointTable {
     // header corners (count up to 4) or from the two saved blocks. The blocks hold 24
     // points, so a larger count is cut to 24 in the table. `blocks` may be null when
     // the file has none (the count is then rebuilt from the corners alone).
-    void loadFromFile(const SheetTransform& transform, const uint8_t* blocks800);
+    void loadFromFile(const SheetLocation& transform, const uint8_t* blocks800);
 };
 
 }  // namespace kestrik

@@ -49,7 +49,7 @@ std::optional<std::pair<double, double>> askShift(Operator& op) {
 
 }  // namespace
 
-void SheetFrameEdges::convertToPixels(const SheetTransform& transform) {
+void SheetFrameEdges::convertToPixels(const SheetLocation& transform) {
     for (size_t e = 0; e < 4; ++e) {
         pixel[e] = map[e];
         for (GeoPoint& p : pixel[e]) mapToPixel(transform, p.x, p.y);
@@ -72,7 +72,7 @@ TransCoordinateResult transCoordinate(TransCoordinateContext& ctx) {
 
     // Everything is computed into copies and committed only when every fit succeeded,
     // so a degenerate point set leaves the previous transformation in force.
-    SheetTransform next = ctx.transform;
+    SheetLocation next = ctx.transform;
     std::array<GeoPoint, 4> mapCorners;
     for (size_t i = 0; i < 4; ++i) {
         next.frameCornerPixel[i] = {static_cast<float>(table.pixelPoints[i + 1].x),
@@ -96,13 +96,13 @@ TransCoordinateResult transCoordinate(TransCoordinateContext& ctx) {
             op.message(kSingularLocatingMessage, MessageIcon::Warning);
             return TransCoordinateResult::Singular;
         }
-        next.ToUserX = ux.c;
-        next.ToUserY = uy.c;
+        next.transform.toUserX = ux.c;
+        next.transform.toUserY = uy.c;
         if (op.askYesNo("矢量变换: 54<-->80 ?")) {
             shift = askShift(op);
             if (shift) {
-                next.ToUserX[3] += shift->first;
-                next.ToUserY[3] += shift->second;
+                next.transform.toUserX[3] += shift->first;
+                next.transform.toUserY[3] += shift->second;
                 for (size_t i = 0; i < 4; ++i) {
                     mapCorners[i].x += shift->first;
                     mapCorners[i].y += shift->second;
@@ -117,8 +117,8 @@ TransCoordinateResult transCoordinate(TransCoordinateContext& ctx) {
             op.message(kSingularLocatingMessage, MessageIcon::Warning);
             return TransCoordinateResult::Singular;
         }
-        next.ToPixelX = tx.c;
-        next.ToPixelY = ty.c;
+        next.transform.toPixelX = tx.c;
+        next.transform.toPixelY = ty.c;
     } else {
         PointColumns c = columns(table);
         const size_t n = c.px.size();
@@ -130,10 +130,10 @@ TransCoordinateResult transCoordinate(TransCoordinateContext& ctx) {
             op.message(kSingularLocatingMessage, MessageIcon::Warning);
             return TransCoordinateResult::Singular;
         }
-        next.ToPixelX = {0.0, toPixelX.au, toPixelX.av, toPixelX.a0};
-        next.ToPixelY = {0.0, toPixelY.au, toPixelY.av, toPixelY.a0};
-        next.ToUserX = {0.0, toUserX.au, toUserX.av, toUserX.a0};
-        next.ToUserY = {0.0, toUserY.au, toUserY.av, toUserY.a0};
+        next.transform.toPixelX = {0.0, toPixelX.au, toPixelX.av, toPixelX.a0};
+        next.transform.toPixelY = {0.0, toPixelY.au, toPixelY.av, toPixelY.a0};
+        next.transform.toUserX = {0.0, toUserX.au, toUserX.av, toUserX.a0};
+        next.transform.toUserY = {0.0, toUserY.au, toUserY.av, toUserY.a0};
     }
 
     // Commit.
@@ -149,8 +149,8 @@ TransCoordinateResult transCoordinate(TransCoordinateContext& ctx) {
         for (int i = 1; i <= table.count; ++i) {
             const GeoPoint& p = table.pixelPoints[static_cast<size_t>(i)];
             const GeoPoint& m = table.mapPoints[static_cast<size_t>(i)];
-            const double dx = applyCoefficients(next.ToUserX, p.x, p.y) - m.x;
-            const double dy = applyCoefficients(next.ToUserY, p.x, p.y) - m.y;
+            const double dx = applyCoefficients(next.transform.toUserX, p.x, p.y) - m.x;
+            const double dy = applyCoefficients(next.transform.toUserY, p.x, p.y) - m.y;
             sx += dx * dx;
             sy += dy * dy;
         }
@@ -174,7 +174,7 @@ TransCoordinateResult transCoordinate(TransCoordinateContext& ctx) {
     return TransCoordinateResult::Computed;
 }
 
-void clearLocatingPoints(LocatingPointTable& table, SheetTransform& transform, LocatingGrid* grid,
+void clearLocatingPoints(LocatingPointTable& table, SheetLocation& transform, LocatingGrid* grid,
                          SheetFrameEdges* edges, Operator& op) {
     if (table.locateMode == kLocatePoints || table.locateMode == kSheetNumberCorners) transform.locatePointCount = 0;
     const bool preset = table.presetCorners;

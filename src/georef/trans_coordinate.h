@@ -10,7 +10,7 @@
 #include "app/operator.h"
 #include "georef/locating_grid.h"
 #include "georef/locating_point_table.h"
-#include "georef/sheet_transform.h"
+#include "georef/sheet_location.h"
 
 namespace kestrik {
 
@@ -25,14 +25,14 @@ struct SheetFrameEdges {
     bool empty() const { return map[0].empty() && map[1].empty() && map[2].empty() && map[3].empty(); }
     void clear() { *this = SheetFrameEdges{}; }
     // Recomputes the pixel lists from the map lists.
-    void convertToPixels(const SheetTransform& transform);
+    void convertToPixels(const SheetLocation& transform);
 };
 
 // What Trans. Coordinate needs beyond the table and the transform. Callbacks may be
 // empty; then that step is skipped.
 struct TransCoordinateContext {
     LocatingPointTable& table;
-    SheetTransform& transform;
+    SheetLocation& transform;
     Operator& op;
     LocatingGrid* grid = nullptr;        // switched off by a successful computation
     SheetFrameEdges* frameEdges = nullptr;
@@ -58,7 +58,7 @@ TransCoordinateResult transCoordinate(TransCoordinateContext& ctx);
 // (the sheet becomes unlocated); the table is cleared, the coordinate pane blanked,
 // the grid and the frame edges freed. The caller deletes the layer-79 frame lines and
 // repaints.
-void clearLocatingPoints(LocatingPointTable& table, SheetTransform& transform, LocatingGrid* grid,
+void clearLocatingPoints(LocatingPointTable& table, SheetLocation& transform, LocatingGrid* grid,
                          SheetFrameEdges* edges, Operator& op);
 
 // Set scale: asks "比例尺 1:Scale"; 0 becomes 1.0. nullopt when cancelled or when

@@ -190,18 +190,24 @@ bool RasterImage::adopt(std::vector<uint8_t> block, std::string* error) {
         return false;
     }
     m_block = std::move(block);
-    if (hh < 0) {
-        // A top-down block: turn the rows over so the first stored row is the bottom
-        // line, as every raster operation expects.
-        uint8_t* px = pixels();
-        std::vector<uint8_t> tmp(row);
-        for (uint64_t a = 0, b = absH - 1; a < b; ++a, --b) {
-            std::memcpy(tmp.data(), px + a * row, row);
-            std::memcpy(px + a * row, px + b * row, row);
-            std::memcpy(px + b * row, tmp.data(), row);
-        }
-        writeI32(header() + 8, static_cast<int32_t>(absH));
+    makeBottomUp(*this);
+    return true;
+}
+
+bool makeBottomUp(RasterImage& image) {
+    if (image.empty() || image.isCoreHeader()) return false;
+    const int32_t hh = image.height();
+    if (hh >= 0 || hh == INT32_MIN) return false;
+    const size_t row = image.rowBytes();
+    const int32_t h = -hh;
+    uint8_t* px = image.pixels();
+    std::vector<uint8_t> tmp(row);
+    for (int32_t a = 0, b = h - 1; a < b; ++a, --b) {
+        std::memcpy(tmp.data(), px + static_cast<size_t>(a) * row, row);
+        std::memcpy(px + static_cast<size_t>(a) * row, px + static_cast<size_t>(b) * row, row);
+        std::memcpy(px + static_cast<size_t>(b) * row, tmp.data(), row);
     }
+    writeI32(image.header() + 8, h);
     return true;
 }
 

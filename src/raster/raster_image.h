@@ -154,6 +154,10 @@ private:
 // picture is unchanged and ink is bit 0. Returns true when it changed anything.
 bool normaliseInk(RasterImage& image);
 
+// Turns a block stored top-down (negative height) bottom-up: the rows are reversed
+// and the height made positive. Returns true when it changed anything.
+bool makeBottomUp(RasterImage& image);
+
 // Sets the bits past the last pixel of every 1-bit row to background, so that code
 // scanning whole bytes or words for ink never sees ink that is not in the picture.
 void clearRowPadding(RasterImage& image);

@@ -582,6 +582,9 @@ void VectorStore::ReverseChain(RecordOffset first, bool atEnd) {
     // Each step reverses one line, so a chain can be at most as long as the block
     // has lines; the bound only guards against a damaged index.
     size_t guard = m_records.used() / kLineRecordHeaderSize + 1;
+    // The line reversed last now meets the chain end with its own matching end, so
+    // it is never taken as the next line.
+    RecordOffset previous = first;
     while (node != 0 && guard-- > 0) {
         const int64_t s = m_index.slotOf(tileColumnOf(p.x), tileRowOf(p.y));
         if (s < 0 || static_cast<size_t>(s) >= m_index.slotCount()) break;
@@ -590,12 +593,13 @@ void VectorStore::ReverseChain(RecordOffset first, bool atEnd) {
         bool backToStart = false;
         for (size_t i = 0; i < sl.count; ++i) {
             const auto cand = static_cast<RecordOffset>(m_index.entry(static_cast<size_t>(s), i).record);
+            if (cand == previous) continue;
             auto line = lineAt(cand);
             if (!line || line->usablePointCount() < 2) continue;
             const uint16_t candNode = matchFirst ? line->startNode() : line->endNode();
             const VecPoint candPt = matchFirst ? line->first() : line->last();
             if (candNode != node || !(candPt == p)) continue;
-            if (cand == first) {
+            if (cand == first) {  // the chain was a ring
                 backToStart = true;
                 break;
             }
@@ -608,6 +612,7 @@ void VectorStore::ReverseChain(RecordOffset first, bool atEnd) {
         p = matchFirst ? line->last() : line->first();
         node = matchFirst ? line->endNode() : line->startNode();
         ReverseLine(found);
+        previous = found;
     }
     firstRec->setDeleted(0);
 }

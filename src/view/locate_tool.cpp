@@ -22,7 +22,7 @@ std::optional<long> parseInteger(const std::string& s) {
 
 }  // namespace
 
-LocateTool::LocateTool(LocatingPointTable& table, const SheetTransform& header, Operator& op, Canvas& canvas,
+LocateTool::LocateTool(LocatingPointTable& table, const SheetLocation& header, Operator& op, Canvas& canvas,
                        SheetToScreen sheetToScreen)
     : m_table(table), m_header(header), m_op(op), m_canvas(canvas), m_toScreen(std::move(sheetToScreen)) {}
 
@@ -57,8 +57,9 @@ void LocateTool::addPoint(double x, double y) {
     ++m_table.count;
     m_table.pixelPoints[static_cast<size_t>(m_table.count)] = {x, y};
     drawCross(x, y, 10, kRed);
-    // Each point from the fourth on recomputes the transformation.
-    if (m_table.count >= 4 && transCoordinate) transCoordinate();
+    // Each locating point from the fourth on recomputes the transformation; check
+    // points entered the same way leave the sheet's transformation alone.
+    if (m_table.count >= 4 && !m_table.checkPointEntry && transCoordinate) transCoordinate();
 }
 
 void LocateTool::leftClick(CanvasPoint screen, double x, double y) {

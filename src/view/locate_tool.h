@@ -7,7 +7,7 @@
 
 #include "app/operator.h"
 #include "georef/locating_point_table.h"
-#include "georef/sheet_transform.h"
+#include "georef/sheet_location.h"
 #include "view/canvas.h"
 
 namespace kestrik {
@@ -18,7 +18,7 @@ public:
     // hit test for existing points is made there, within 2 screen pixels.
     using SheetToScreen = std::function<CanvasPoint(double x, double y)>;
 
-    LocateTool(LocatingPointTable& table, const SheetTransform& header, Operator& op, Canvas& canvas,
+    LocateTool(LocatingPointTable& table, const SheetLocation& header, Operator& op, Canvas& canvas,
                SheetToScreen sheetToScreen);
 
     // Runs Trans. Coordinate (from the fourth locating point on).
@@ -47,7 +47,7 @@ private:
     void drawCross(double sheetX, double sheetY, int halfLength, uint32_t colour);
 
     LocatingPointTable& m_table;
-    const SheetTransform& m_header;
+    const SheetLocation& m_header;
     Operator& m_op;
     Canvas& m_canvas;
     SheetToScreen m_toScreen;

@@ -7,7 +7,7 @@
 #include "common/scripted_operator.h"
 #include "georef/locating_grid.h"
 #include "georef/locating_point_table.h"
-#include "georef/sheet_transform.h"
+#include "georef/sheet_location.h"
 #include "georef/solvers.h"
 #include "georef/trans_coordinate.h"
 
@@ -102,16 +102,16 @@ TEST(FitAffineLeastSquares, CollinearPointsFail) {
 // ---- header layout ----
 
 TEST(SheetTransformHeader, SlotOrderIsP1P4P2P3AndOtherBytesAreKept) {
-    SheetTransform t;
+    SheetLocation t;
     t.locatePointCount = 4;
     for (size_t i = 0; i < 4; ++i) {
         t.frameCornerPixel[i] = {static_cast<float>(i + 1), static_cast<float>(10 * (i + 1))};
         t.frameCornerMap[i] = {100.0 * (i + 1), 1000.0 * (i + 1)};
     }
-    t.ToUserX = {1, 2, 3, 4};
-    t.ToPixelY = {5, 6, 7, 8};
+    t.transform.toUserX = {1, 2, 3, 4};
+    t.transform.toPixelY = {5, 6, 7, 8};
     std::vector<uint8_t> h(kVectorHeaderSize, 0xAB);
-    writeSheetTransform(t, h.data());
+    writeSheetLocation(t, h.data());
     // P4 sits in the second pixel slot (offset 20) and the second map slot (offset 64).
     EXPECT_EQ(bytes::getF32(h.data() + 20), 4.0f);
     EXPECT_EQ(bytes::getF32(h.data() + 28), 2.0f);
@@ -123,24 +123,24 @@ TEST(SheetTransformHeader, SlotOrderIsP1P4P2P3AndOtherBytesAreKept) {
     // Bytes the transform does not own are untouched.
     for (size_t off : {0u, 9u, 44u, 112u, 119u, 184u, 191u, 256u, 271u}) EXPECT_EQ(h[off], 0xAB) << off;
 
-    SheetTransform back = readSheetTransform(h.data());
+    SheetLocation back = readSheetLocation(h.data());
     EXPECT_EQ(back.frameCornerPixel, t.frameCornerPixel);
     EXPECT_EQ(back.frameCornerMap[3].x, 400.0);
-    EXPECT_EQ(back.ToUserX, t.ToUserX);
-    EXPECT_EQ(back.ToPixelY, t.ToPixelY);
+    EXPECT_EQ(back.transform.toUserX, t.transform.toUserX);
+    EXPECT_EQ(back.transform.toPixelY, t.transform.toPixelY);
 }
 
 TEST(SheetTransformHeader, CountOutsideRangeMeansNotLocated) {
     for (int16_t bad : {int16_t(0), int16_t(-3), int16_t(50), int16_t(32767)}) {
         std::vector<uint8_t> h(kVectorHeaderSize, 0);
         bytes::putI16(h.data() + 10, bad);
-        EXPECT_EQ(readSheetTransform(h.data()).locatePointCount, 0) << bad;
+        EXPECT_EQ(readSheetLocation(h.data()).locatePointCount, 0) << bad;
     }
 }
 
 TEST(Evaluation, IdentityWhileNotLocated) {
-    SheetTransform t;
-    t.ToUserX = {0, 2, 0, 5};
+    SheetLocation t;
+    t.transform.toUserX = {0, 2, 0, 5};
     double x = 12.5, y = 7.25;
     pixelToMap(t, nullptr, x, y);
     EXPECT_EQ(x, 12.5);
@@ -156,7 +156,7 @@ TEST(Evaluation, IdentityWhileNotLocated) {
 
 struct LocatingFixture {
     LocatingPointTable table;
-    SheetTransform transform;
+    SheetLocation transform;
     LocatingGrid grid;
     ScriptedOperator op;
     int saves = 0;
@@ -223,7 +223,7 @@ TEST(TransCoordinate, FiveAffinePointsHaveZeroError) {
     f.op.yesNoAnswers = {false};
     ASSERT_EQ(f.run(), TransCoordinateResult::Computed);
     EXPECT_EQ(f.op.messageTexts(), std::vector<std::string>{"中误差:\n\nmX=0.000(毫米)\nmY=0.000(毫米)"});
-    EXPECT_EQ(f.transform.ToUserX[0], 0.0);
+    EXPECT_EQ(f.transform.transform.toUserX[0], 0.0);
     EXPECT_EQ(f.transform.locatePointCount, 5);
     double x = 5000, y = 5000;
     pixelToMap(f.transform, nullptr, x, y);
@@ -247,8 +247,8 @@ TEST(TransCoordinate, ResidualsAreReportedOnTheFixedDivisor) {
 TEST(TransCoordinate, RefusalsKeepThePreviousTransformation) {
     LocatingFixture f;
     f.transform.locatePointCount = 4;
-    f.transform.ToUserX = {0, 1, 0, 7};
-    const SheetTransform before = f.transform;
+    f.transform.transform.toUserX = {0, 1, 0, 7};
+    const SheetLocation before = f.transform;
 
     for (int i = 0; i < 3; ++i) f.add(i * 100.0, i * 50.0, {1.0 * i, 1.0});
     EXPECT_EQ(f.run(), TransCoordinateResult::TooFewPoints);
@@ -273,7 +273,7 @@ TEST(TransCoordinate, RefusalsKeepThePreviousTransformation) {
     for (int i = 0; i < 5; ++i) f.add(i * 10.0, i * 10.0, {i * 1.0 + 1, i * 1.0});
     EXPECT_EQ(f.run(), TransCoordinateResult::Singular);
 
-    EXPECT_EQ(f.transform.ToUserX, before.ToUserX);
+    EXPECT_EQ(f.transform.transform.toUserX, before.transform.toUserX);
     EXPECT_EQ(f.transform.locatePointCount, 4);
     EXPECT_EQ(f.transform.frameCornerPixel, before.frameCornerPixel);
     EXPECT_EQ(f.saves, 0);
@@ -308,7 +308,7 @@ TEST(ClearLocatingPoints, UnlocatesOnlyInLocatingModes) {
         table.locateMode = mode;
         table.count = 5;
         table.pixelPoints[3] = {1, 2};
-        SheetTransform t;
+        SheetLocation t;
         t.locatePointCount = 5;
         LocatingGrid grid;
         grid.active = true;
@@ -327,7 +327,7 @@ TEST(ClearLocatingPoints, UnlocatesOnlyInLocatingModes) {
 }
 
 TEST(LocatingPointTable, ReloadAndRemove) {
-    SheetTransform t;
+    SheetLocation t;
     t.locatePointCount = 4;
     for (size_t i = 0; i < 4; ++i) {
         t.frameCornerPixel[i] = {1.1f * static_cast<float>(i), 2.0f};
@@ -357,7 +357,7 @@ TEST(LocatingPointTable, SavedBlocksKeepEntriesUpTo24) {
     table.count = 30;
     std::vector<uint8_t> blocks(800);
     table.writeSavedBlocks(blocks.data());
-    SheetTransform t;
+    SheetLocation t;
     t.locatePointCount = 30;
     LocatingPointTable back;
     back.loadFromFile(t, blocks.data());

@@ -37,7 +37,7 @@ Answer xy(const char* x, const char* y) { return std::vector<std::pair<std::stri
 // The view shows the sheet at half size, scrolled by (100, 50) sheet pixels.
 struct ToolFixture {
     LocatingPointTable table;
-    SheetTransform header;
+    SheetLocation header;
     ScriptedOperator op;
     StrokeCanvas canvas;
     int transRuns = 0;

@@ -1,4 +1,4 @@
-#include "georef/sheet_transform.h"
+#include "georef/sheet_location.h"
 
 #include <bit>
 #include <cstring>
@@ -48,9 +48,9 @@ void writeSet(uint8_t* p, const BilinearCoefficients& c) {
 }
 }  // namespace
 
-SheetTransform readSheetTransform(const uint8_t* h) {
+SheetLocation readSheetLocation(const uint8_t* h) {
     using namespace header_offset;
-    SheetTransform t;
+    SheetLocation t;
     int16_t count = bytes::getI16(h + kLocatePointCount);
     t.locatePointCount = (count >= 1 && count <= 49) ? count : 0;
     for (size_t s = 0; s < 4; ++s) {
@@ -60,14 +60,14 @@ SheetTransform readSheetTransform(const uint8_t* h) {
         t.frameCornerMap[corner].x = bytes::getF64(h + kCornerMap + 16 * s);
         t.frameCornerMap[corner].y = bytes::getF64(h + kCornerMap + 16 * s + 8);
     }
-    readSet(h + kToUserX, t.ToUserX);
-    readSet(h + kToUserY, t.ToUserY);
-    readSet(h + kToPixelX, t.ToPixelX);
-    readSet(h + kToPixelY, t.ToPixelY);
+    readSet(h + kToUserX, t.transform.toUserX);
+    readSet(h + kToUserY, t.transform.toUserY);
+    readSet(h + kToPixelX, t.transform.toPixelX);
+    readSet(h + kToPixelY, t.transform.toPixelY);
     return t;
 }
 
-void writeSheetTransform(const SheetTransform& t, uint8_t* h) {
+void writeSheetLocation(const SheetLocation& t, uint8_t* h) {
     using namespace header_offset;
     bytes::putI16(h + kLocatePointCount, t.locatePointCount);
     for (size_t s = 0; s < 4; ++s) {
@@ -77,40 +77,40 @@ void writeSheetTransform(const SheetTransform& t, uint8_t* h) {
         bytes::putF64(h + kCornerMap + 16 * s, t.frameCornerMap[corner].x);
         bytes::putF64(h + kCornerMap + 16 * s + 8, t.frameCornerMap[corner].y);
     }
-    writeSet(h + kToUserX, t.ToUserX);
-    writeSet(h + kToUserY, t.ToUserY);
-    writeSet(h + kToPixelX, t.ToPixelX);
-    writeSet(h + kToPixelY, t.ToPixelY);
+    writeSet(h + kToUserX, t.transform.toUserX);
+    writeSet(h + kToUserY, t.transform.toUserY);
+    writeSet(h + kToPixelX, t.transform.toPixelX);
+    writeSet(h + kToPixelY, t.transform.toPixelY);
 }
 
-void pixelToMap(const SheetTransform& t, const LocatingGrid* grid, double& x, double& y) {
+void pixelToMap(const SheetLocation& t, const LocatingGrid* grid, double& x, double& y) {
     if (!t.located()) return;
     if (grid && grid->active) {
         grid->evaluate(x, y);
         return;
     }
-    const double X = applyCoefficients(t.ToUserX, x, y);
-    const double Y = applyCoefficients(t.ToUserY, x, y);
+    const double X = applyCoefficients(t.transform.toUserX, x, y);
+    const double Y = applyCoefficients(t.transform.toUserY, x, y);
     x = X;
     y = Y;
 }
 
-void pixelToMap(const SheetTransform& t, const LocatingGrid* grid, float& x, float& y) {
+void pixelToMap(const SheetLocation& t, const LocatingGrid* grid, float& x, float& y) {
     double dx = x, dy = y;
     pixelToMap(t, grid, dx, dy);
     x = static_cast<float>(dx);
     y = static_cast<float>(dy);
 }
 
-void mapToPixel(const SheetTransform& t, double& x, double& y) {
+void mapToPixel(const SheetLocation& t, double& x, double& y) {
     if (!t.located()) return;
-    const double px = applyCoefficients(t.ToPixelX, x, y);
-    const double py = applyCoefficients(t.ToPixelY, x, y);
+    const double px = applyCoefficients(t.transform.toPixelX, x, y);
+    const double py = applyCoefficients(t.transform.toPixelY, x, y);
     x = px;
     y = py;
 }
 
-void mapToPixel(const SheetTransform& t, float& x, float& y) {
+void mapToPixel(const SheetLocation& t, float& x, float& y) {
     double dx = x, dy = y;
     mapToPixel(t, dx, dy);
     x = static_cast<float>(dx);

@@ -1,0 +1,230 @@
+#include "raster/thin_join_line_ends.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "raster/thin_pixels.h"
+
+namespace kestrik {
+
+namespace {
+
+using thin::Pixels;
+
+// The pixel an end point hangs from: one step towards its single neighbour.
+ThinPoint anchorOf(unsigned code, ThinPoint p) {
+    using namespace thin;
+    ThinPoint a = p;
+    if (code & (kE | kPrevE | kNextE))
+        a.x = p.x + 1;
+    else if (code & (kPrevW | kW | kNextW))
+        a.x = p.x - 1;
+    if (code & (kPrevE | kPrev | kPrevW))
+        a.r = p.r - 1;
+    else if (code & (kNextW | kNext | kNextE))
+        a.r = p.r + 1;
+    return a;
+}
+
+// Visits the pixels of the straight path from a to b: fn(k, n, point) for
+// k = 1 .. n - 1, n = max(|dx|, |dr|). Stops early when fn returns false.
+template <typename Fn>
+bool forEachPathPixel(ThinPoint a, ThinPoint b, Fn&& fn) {
+    const int32_t dx = b.x - a.x;
+    const int32_t dr = b.r - a.r;
+    const int32_t adx = std::abs(dx);
+    const int32_t adr = std::abs(dr);
+    const int32_t n = std::max(adx, adr);
+    const int32_t sx = dx > 0 ? 1 : dx < 0 ? -1 : 0;
+    const int32_t sr = dr > 0 ? 1 : dr < 0 ? -1 : 0;
+    int32_t ex = adx;
+    int32_t er = adr;
+    ThinPoint p = a;
+    for (int32_t k = 1; k <= n - 1; ++k) {
+        ex += adx;
+        er += adr;
+        if (ex > n) {
+            p.x += sx;
+            ex -= n;
+        }
+        if (er > n) {
+            p.r += sr;
+            er -= n;
+        }
+        if (!fn(k, n, p)) return false;
+    }
+    return true;
+}
+
+struct JoinRange {
+    int32_t r0;
+    int32_t r1;
+};
+
+JoinRange joinRows(const BitPlane& raster, const ThinSettings& settings) {
+    const int64_t h = raster.height;
+    if (!settings.localMode()) return {12, static_cast<int32_t>(h - 12)};
+    const int64_t r0 = std::max<int64_t>(16, h - 1 - static_cast<int64_t>(settings.selectionRect.y1));
+    const int64_t r1 = std::min<int64_t>(h - 16, h - 1 - static_cast<int64_t>(settings.selectionRect.y0));
+    return {static_cast<int32_t>(std::clamp<int64_t>(r0, 0, h)), static_cast<int32_t>(std::clamp<int64_t>(r1, 0, h))};
+}
+
+// One radius of the line-end search for the end point p; true when it was joined.
+bool joinAtRadius(const BitPlane& raster, const Pixels& px, ThinPoint p, int radius) {
+    int backSteps = 0;
+    ThinPoint backP{};
+    bool backPKnown = false;
+    if (radius >= 3) {
+        backP = thin::walkBack(raster, p, backSteps);
+        backPKnown = backSteps == 2;
+    }
+    auto accept = [&](ThinPoint q, bool rightColumn) {
+        if (!px.ink(q.x, q.r) || px.n(q.x, q.r) >= 2) return false;
+        if (!thin::pathIsClear(raster, p, q)) return false;
+        if (!backPKnown) return true;
+        int qSteps = 0;
+        const ThinPoint backQ = thin::walkBack(raster, q, qSteps);
+        if (qSteps != 2) return true;
+        const double c = thin::vectorCosine(backP.x - p.x, backP.r - p.r, backQ.x - q.x, backQ.r - q.r);
+        if (c >= 0.707) return false;
+        const bool ahead = rightColumn ? c > 0 : c >= 0;
+        if (ahead && thin::crowdedByEndPoints(raster, p)) return false;
+        return true;
+    };
+    auto tryJoin = [&](ThinPoint q, bool rightColumn) {
+        if (!accept(q, rightColumn)) return false;
+        thin::drawPath(raster, p, q);
+        return true;
+    };
+    for (int32_t cx = p.x - (radius - 1); cx <= p.x + (radius - 1); ++cx)
+        if (tryJoin({cx, p.r + radius}, false)) return true;
+    for (int32_t cr = p.r; cr <= p.r + radius; ++cr) {
+        if (tryJoin({p.x - radius, cr}, false)) return true;
+        if (tryJoin({p.x + radius, cr}, true)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace thin {
+
+ThinPoint walkBack(const BitPlane& raster, ThinPoint start, int& steps) {
+    // Search order of the walk: E, Prev, W, Next, PrevE, PrevW, NextW, NextE.
+    static constexpr std::array<int, 8> kDx = {1, 0, -1, 0, 1, -1, -1, 1};
+    static constexpr std::array<int, 8> kDr = {0, -1, 0, 1, -1, -1, 1, 1};
+    const Pixels px(raster);
+    std::array<ThinPoint, 3> visited{};
+    int count = 0;
+    visited[static_cast<size_t>(count++)] = start;
+    px.erase(start.x, start.r);
+    ThinPoint cur = start;
+    steps = 0;
+    for (int s = 0; s < 2; ++s) {
+        bool moved = false;
+        for (size_t i = 0; i < kDx.size(); ++i) {
+            const ThinPoint nb{cur.x + kDx[i], cur.r + kDr[i]};
+            if (!px.ink(nb.x, nb.r)) continue;
+            cur = nb;
+            px.erase(cur.x, cur.r);
+            visited[static_cast<size_t>(count++)] = cur;
+            moved = true;
+            break;
+        }
+        if (!moved) break;
+        ++steps;
+    }
+    for (int i = 0; i < count; ++i) px.setInk(visited[static_cast<size_t>(i)].x, visited[static_cast<size_t>(i)].r);
+    return cur;
+}
+
+double vectorCosine(double ax, double ay, double bx, double by) {
+    const double aa = ax * ax + ay * ay;
+    const double bb = bx * bx + by * by;
+    if (aa <= 0.0 || bb <= 0.0) return 1.0;
+    const double len = std::sqrt(aa) * std::sqrt(bb);
+    if (len <= 0.0) return 1.0;
+    return (ax * bx + ay * by) / len;
+}
+
+bool crowdedByEndPoints(const BitPlane& raster, ThinPoint p) {
+    const Pixels px(raster);
+    int found = 0;
+    for (int32_t r = std::max(0, p.r - 10); r <= p.r + 10; ++r)
+        for (int32_t x = std::max(0, p.x - 10); x <= p.x + 10; ++x) {
+            if (x == p.x && r == p.r) continue;
+            if (px.isEndPoint(x, r) && ++found >= 2) return true;
+        }
+    return false;
+}
+
+bool pathIsClear(const BitPlane& raster, ThinPoint a, ThinPoint b) {
+    const Pixels px(raster);
+    return forEachPathPixel(a, b, [&](int32_t k, int32_t n, ThinPoint q) {
+        if (px.ink(q.x, q.r)) return false;
+        const unsigned c = px.code(q.x, q.r);
+        const int nq = inkCount(c);
+        if (k > 1 && k < n - 1) return nq == 0;
+        if (nq < 2) return true;
+        if (nq > 3) return false;
+        if (n == 2) return transitions(c) == 4;
+        return transitions(c) == 2;
+    });
+}
+
+void drawPath(const BitPlane& raster, ThinPoint a, ThinPoint b) {
+    const Pixels px(raster);
+    forEachPathPixel(a, b, [&](int32_t k, int32_t n, ThinPoint q) {
+        px.setInk(q.x, q.r);
+        if (k != 1 && k != n - 1) return true;
+        const unsigned c = px.code(q.x, q.r);
+        if (inkCount(c) < 3) return true;
+        if ((c & kE) && (c & (kPrevE | kNextE)))
+            px.erase(q.x + 1, q.r);
+        else if ((c & kPrev) && (c & (kPrevE | kPrevW)))
+            px.erase(q.x, q.r - 1);
+        else if ((c & kW) && (c & (kPrevW | kNextW)))
+            px.erase(q.x - 1, q.r);
+        else if ((c & kNext) && (c & (kNextW | kNextE)))
+            px.erase(q.x, q.r + 1);
+        return true;
+    });
+}
+
+}  // namespace thin
+
+void BridgeGaps(const BitPlane& raster) {
+    const Pixels px(raster);
+    thin::scanInkBytes(raster, 8, raster.height - 8, 1, raster.stride - 1, raster.width - 6, [&](int32_t x, int32_t r) {
+        if (!px.ink(x, r)) return;
+        const unsigned codeA = px.code(x, r);
+        if (thin::inkCount(codeA) != 1) return;
+        const ThinPoint anchorA = anchorOf(codeA, {x, r});
+        for (size_t i = 0; i < thin::kRingDx.size(); ++i) {
+            const ThinPoint b{x + thin::kRingDx[i], r + thin::kRingDr[i]};
+            if (!px.ink(b.x, b.r)) continue;
+            const unsigned codeB = px.code(b.x, b.r);
+            if (thin::inkCount(codeB) != 1) continue;
+            if (anchorOf(codeB, b) == anchorA) continue;
+            px.setInk((x + b.x) / 2, (r + b.r) / 2);
+            return;
+        }
+    });
+}
+
+void JoinLineEnds(const BitPlane& raster, const ThinSettings& settings) {
+    BridgeGaps(raster);
+    const Pixels px(raster);
+    const JoinRange rows = joinRows(raster, settings);
+    const int32_t lastX = raster.stride * 8;  // every pixel of the scanned bytes
+    for (int radius = 2; radius <= 5; ++radius) {
+        thin::scanInkBytes(raster, rows.r0, rows.r1, 2, raster.stride - 2, lastX, [&](int32_t x, int32_t r) {
+            if (!px.ink(x, r) || px.n(x, r) != 1) return;
+            joinAtRadius(raster, px, {x, r}, radius);
+        });
+    }
+}
+
+}  // namespace kestrik

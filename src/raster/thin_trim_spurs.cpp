@@ -1,0 +1,90 @@
+#include "raster/thin_trim_spurs.h"
+
+#include <array>
+
+#include "raster/thin_clean_skeleton.h"
+#include "raster/thin_pixels.h"
+
+namespace kestrik {
+
+namespace {
+
+using thin::Pixels;
+
+// Walks from (x, r) along the line, erasing up to `length` pixels. Returns true (and
+// leaves them erased) when the walk ends at a junction; otherwise draws them back.
+bool trimSpurFrom(const Pixels& px, int32_t x, int32_t r, int length) {
+    std::array<int32_t, kMaxSpurLength> erasedX{};
+    std::array<int32_t, kMaxSpurLength> erasedR{};
+    int erased = 0;
+    bool junction = false;
+    int32_t kx = x;
+    int32_t kr = r;
+    for (int step = 0; step < length; ++step) {
+        const unsigned c = px.code(kx, kr);
+        px.erase(kx, kr);
+        erasedX[static_cast<size_t>(erased)] = kx;
+        erasedR[static_cast<size_t>(erased)] = kr;
+        ++erased;
+        using namespace thin;
+        if (c & (kE | kPrevE | kNextE))
+            ++kx;
+        else if (c & (kPrevW | kW | kNextW))
+            --kx;
+        if (c & (kPrevE | kPrev | kPrevW))
+            --kr;
+        else if (c & (kNextW | kNext | kNextE))
+            ++kr;
+        const unsigned next = px.code(kx, kr);
+        const int n = inkCount(next);
+        if (n == 0) break;
+        if (n >= 2 && transitions(next) != 2) {
+            junction = true;
+            break;
+        }
+    }
+    if (!junction)
+        for (int i = 0; i < erased; ++i) px.setInk(erasedX[static_cast<size_t>(i)], erasedR[static_cast<size_t>(i)]);
+    return junction;
+}
+
+void openKnot(const Pixels& px, int32_t x, int32_t r) {
+    px.eraseNeighbours(x, r);
+    for (size_t i = 0; i < thin::kRingDx.size(); ++i) {
+        const int32_t qx = x + thin::kRingDx[i];
+        const int32_t qr = r + thin::kRingDr[i];
+        if (px.ink(qx, qr) && px.n(qx, qr) > 1) px.eraseNeighbours(qx, qr);
+    }
+}
+
+}  // namespace
+
+void TrimSpursAndOpenKnots(const BitPlane& raster, ThinSettings& settings) {
+    if (settings.mapType == 2) return;
+    if (settings.spurLength > kMaxSpurLength) settings.spurLength = kMaxSpurLength;
+    const int length = settings.spurLength;
+    const Pixels px(raster);
+
+    thin::scanInkBytes(raster, 8, raster.height - 8, 1, raster.stride - 1, raster.width - 7, [&](int32_t x, int32_t r) {
+        if (!px.ink(x, r) || thin::transitions(px.code(x, r)) != 2) return;
+        trimSpurFrom(px, x, r, length);
+    });
+
+    thin::scanInkBytes(raster, 5, raster.height - 6, 1, raster.stride - 1, raster.width - 6, [&](int32_t x, int32_t r) {
+        if (!px.ink(x, r)) return;
+        const unsigned c = px.code(x, r);
+        const int n = thin::inkCount(c);
+        if (n < 2) return;
+        const int t = thin::transitions(c);
+        if (n == 2) {
+            if (isLStepCorner(c)) px.erase(x, r);
+        } else if (t >= 6 || (n >= 5 && t == 4)) {
+            openKnot(px, x, r);
+        } else if (n >= 7 && t <= 2) {
+            px.erase(x, r);
+            px.eraseNeighbours(x, r);
+        }
+    });
+}
+
+}  // namespace kestrik
