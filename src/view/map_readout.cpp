@@ -1,11 +1,11 @@
 #include "view/map_readout.h"
 
-#include "georef/sheet_transform.h"
+#include "georef/sheet_location.h"
 
 namespace kestrik {
 
 bool SheetPixelToMap(const uint8_t* header, double& x, double& y) {
-    const SheetTransform t = readSheetTransform(header);
+    const SheetLocation t = readSheetLocation(header);
     if (!t.located()) return false;
     pixelToMap(t, nullptr, x, y);
     return true;
