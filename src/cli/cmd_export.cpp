@@ -2,15 +2,20 @@
 // without dialogs; every field of the export dialogs has an option.
 #include <cstdio>
 #include <filesystem>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "app/config_paths.h"
 #include "cli/cli_operator.h"
 #include "formats/export_to_file.h"
 #include "vector/vector_store.h"
+#include "view/symbol_line_library.h"
+#include "view/symbol_point_library.h"
 
 namespace kestrik::cli {
 
@@ -40,6 +45,7 @@ int runExport(const std::vector<std::string>& args) {
         const std::string* denominator = a.option("--scale-denominator");
         const std::string* elevation = a.option("--elevation-offset");
         const std::string* symbolCode = a.option("--symbol-code");
+        const std::string* mapScale = a.option("--map-scale");
         const bool quiet = a.flag("--quiet");
         const auto pos = a.positionals();
         if (pos.size() != 1 || !format || !out) {
@@ -82,6 +88,17 @@ int runExport(const std::vector<std::string>& args) {
         ExportOptions options;
         options.dxfLayerFromCode = layerFromCode;
         options.symbolizedDisplay = symbolized;
+        // Symbolized output draws with the installed symbol libraries; the line
+        // library is the one of the map scale (0..7, default 1).
+        std::optional<PointSymbolLibrary> points;
+        std::optional<LineSymbolLibrary> lines;
+        if (symbolized) {
+            const ConfigPaths paths = ConfigPaths::FromEnvironment();
+            points = LoadPointSymbols(paths, op);
+            lines = LoadLineSymbols(paths, mapScale ? std::atoi(mapScale->c_str()) : 1, op);
+            if (points) options.symbols.points = &*points;
+            if (lines) options.symbols.lines = &*lines;
+        }
         if (exportToFile(*store, op, *out, it->second, options) != 0) {
             std::fprintf(stderr, "kestrik-cli export: cannot write %s\n", out->c_str());
             return 1;
@@ -97,7 +114,7 @@ int runExport(const std::vector<std::string>& args) {
 
 KESTRIK_CLI_COMMAND("export",
                     "export SHEET.vec --format dxf|e00|e00d|dat|mif|dot|chk|szt -o OUT [--layer-from-code] "
-                    "[--offset X,Y] [--scale-denominator N] [--elevation-offset Z] [--symbol-code N] [--symbolized]",
+                    "[--offset X,Y] [--scale-denominator N] [--elevation-offset Z] [--symbol-code N] [--symbolized [--map-scale 0..7]]",
                     "export the sheet's vectors to DXF, E00, MIF/MID or a text format", runExport);
 
 }  // namespace kestrik::cli

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "formats/dxf_symbol_canvas.h"
 #include "formats/object_geometry.h"
 
 namespace kestrik {
@@ -44,6 +45,9 @@ void DxfWriter::layerName(const AttributeBlock& a, char (&buf)[16]) const {
 int DxfWriter::writePoint(const ConstPointRecord& point) {
     const AttributeBlock a = point.attributes();
     const MapPoint p = m_map.map(point.x(), point.y());
+    if (m_options.symbolizedDisplay &&
+        writePointSymbolDxf(m_out, m_options.symbols, point.symbolNumber(), point.angle(), p))
+        return status();
     char layer[16];
     layerName(a, layer);
     m_out.printf("0\nPOINT\n8\n%s\n10\n%0.3lf\n20\n%0.3lf\n30\n%0.3lf\n", layer, p.x, p.y,
@@ -52,6 +56,7 @@ int DxfWriter::writePoint(const ConstPointRecord& point) {
 }
 
 int DxfWriter::writeLine(const JoinedLine& line) {
+    if (m_options.symbolizedDisplay && writeLineSymbolDxf(m_out, m_options.symbols, line, m_map)) return status();
     char layer[16];
     layerName(line.attributes, layer);
     const double z = m_map.outputElevation(line.attributes.elevation);
