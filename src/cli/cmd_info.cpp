@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "cli/cmd_raster_info.h"
 #include "vector/vector_file_check.h"
 
 namespace kestrik::cli {
@@ -17,11 +18,21 @@ std::string jsonString(const std::string& s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -70,9 +81,10 @@ void printJson(const std::string& path, const VectorFileReport& r) {
     o += "], \"ToUserX\": " + coeffJson(r.transform.toUserX) + ", \"ToUserY\": " + coeffJson(r.transform.toUserY) +
          ", \"ToPixelX\": " + coeffJson(r.transform.toPixelX) + ", \"ToPixelY\": " + coeffJson(r.transform.toPixelY) +
          "},\n";
-    o += "  \"recordBlock\": {\"offset\": " + std::to_string(r.blockOffset) + ", \"size\": " +
-         std::to_string(r.blockSize) + ", \"records\": " + std::to_string(r.records) + ", \"walkedBytes\": " +
-         std::to_string(r.walkedBytes) + ", \"recordsLoaded\": " + std::to_string(r.recordsLoaded) +
+    o += "  \"recordBlock\": {\"offset\": " + std::to_string(r.blockOffset) +
+         ", \"size\": " + std::to_string(r.blockSize) + ", \"records\": " + std::to_string(r.records) +
+         ", \"walkedBytes\": " + std::to_string(r.walkedBytes) +
+         ", \"recordsLoaded\": " + std::to_string(r.recordsLoaded) +
          ", \"linePoints\": " + std::to_string(r.linePoints) + ", \"byKind\": {";
     for (int i = 0; i < 5; ++i) {
         const auto& c = r.counts[static_cast<size_t>(kKinds[i])];
@@ -82,8 +94,9 @@ void printJson(const std::string& path, const VectorFileReport& r) {
     }
     o += "}},\n";
     o += "  \"index\": {\"filePresent\": " + std::string(r.indexFilePresent ? "true" : "false") +
-         ", \"fileSize\": " + std::to_string(r.indexFileSize) + ", \"rebuilt\": " + (r.indexRebuilt ? "true" : "false") +
-         ", \"problem\": " + jsonString(r.indexProblem) + ", \"code\": " + std::to_string(static_cast<int>(r.indexCode)) +
+         ", \"fileSize\": " + std::to_string(r.indexFileSize) +
+         ", \"rebuilt\": " + (r.indexRebuilt ? "true" : "false") + ", \"problem\": " + jsonString(r.indexProblem) +
+         ", \"code\": " + std::to_string(static_cast<int>(r.indexCode)) +
          ", \"tileColumns\": " + std::to_string(r.tileColumns) + ", \"tileRows\": " + std::to_string(r.tileRows) +
          ", \"slots\": " + std::to_string(r.slots) + ", \"usedSize\": " + std::to_string(r.indexUsedSize) +
          ", \"entries\": " + std::to_string(r.entries) + ", \"objectEntries\": " + std::to_string(r.objectEntries) +
@@ -111,8 +124,7 @@ void printText(const std::string& path, const VectorFileReport& r) {
         std::printf("ToPixelY      %.10g %.10g %.10g %.10g\n", t.toPixelY[0], t.toPixelY[1], t.toPixelY[2],
                     t.toPixelY[3]);
     }
-    if (h.locatePointCount() == 4)
-        std::printf("frame lines   %d, %d\n", h.firstFrameLine(), h.secondFrameLine());
+    if (h.locatePointCount() == 4) std::printf("frame lines   %d, %d\n", h.firstFrameLine(), h.secondFrameLine());
     std::printf("record block  %" PRIu64 " bytes at offset %" PRIu64 ", %" PRIu64 " records (%" PRIu64
                 " loaded), %" PRIu64 " line points\n",
                 r.blockSize, r.blockOffset, r.records, r.recordsLoaded, r.linePoints);
@@ -125,9 +137,8 @@ void printText(const std::string& path, const VectorFileReport& r) {
     std::printf("index file    %s", r.indexFilePresent ? "present" : "missing");
     if (r.indexFilePresent) std::printf(" (%" PRIu64 " bytes)", r.indexFileSize);
     std::printf("%s\n", r.indexRebuilt ? ", index rebuilt from the records" : "");
-    std::printf("tile index    %u x %u tiles, %" PRIu64 " slots, %" PRIu64 " bytes used, %" PRIu64
-                " entries (%" PRIu64 " objects), longest list %" PRIu64 ", %" PRIu64 " lists grown, %" PRIu64
-                " bytes abandoned\n",
+    std::printf("tile index    %u x %u tiles, %" PRIu64 " slots, %" PRIu64 " bytes used, %" PRIu64 " entries (%" PRIu64
+                " objects), longest list %" PRIu64 ", %" PRIu64 " lists grown, %" PRIu64 " bytes abandoned\n",
                 r.tileColumns, r.tileRows, r.slots, r.indexUsedSize, r.entries, r.objectEntries, r.maxEntries,
                 r.grownLists, r.abandonedBytes);
     if (r.problems.empty()) {
@@ -176,13 +187,19 @@ int runInfo(const std::vector<std::string>& args) {
         return 2;
     }
     if (endsWith(pos[0], ".vec")) return infoVector(pos[0], json);
-    std::fprintf(stderr, "kestrik-cli info: %s: not a vector file\n", pos[0].c_str());
-    return 1;
+    // Everything else is taken for a raster sheet; the raster reader says clearly
+    // when it is not one.
+    if (json) {
+        std::fprintf(stderr, "kestrik-cli info: --json is available for vector files only\n");
+        return 2;
+    }
+    return infoRaster({pos[0]});
 }
 
 }  // namespace
 
-KESTRIK_CLI_COMMAND("info", "info FILE.vec [--json]",
-                    "header, georeferencing, record counts, tile index and inconsistencies of a vector file", runInfo);
+KESTRIK_CLI_COMMAND("info", "info FILE.vec|SHEET [--json]",
+                    "vector file: header, georeferencing, record counts, tile index, inconsistencies; raster sheet: kind, size, dpi, palette, ink share",
+                    runInfo);
 
 }  // namespace kestrik::cli

@@ -5,16 +5,16 @@
 #include <string>
 
 #include "common/scripted_operator.h"
-#include "view/recording_canvas.h"
 #include "view/symbol_attr_types.h"
 #include "view/symbol_line_library.h"
 #include "view/symbol_names.h"
 #include "view/symbol_point_library.h"
+#include "view/symbol_recording_canvas.h"
 
 namespace kestrik {
 namespace {
 
-using testing::RecordingCanvas;
+using testing::SymbolRecordingCanvas;
 
 ConfigPaths shippedData() {
     ConfigPaths p;
@@ -36,7 +36,7 @@ TEST(ShippedSymbolsTest, NamesAndPointSymbolsLoadAndDraw) {
     const std::string expected[] = {"\xC8\xFD\xBD\xC7\xB5\xE3", "\xB8\xDF\xB3\xCC\xB5\xE3", "\xCB\xAE\xBE\xAE"};
     for (long n = 1; n <= 3; ++n) {
         EXPECT_EQ(names->pointEntry(n)->name, expected[n - 1]);
-        RecordingCanvas c;
+        SymbolRecordingCanvas c;
         EXPECT_TRUE(DrawPointSymbol(c, *names, *points, n, {100, 100}, 0, 0xFFFFFF, 1.0)) << n;
         EXPECT_FALSE(c.calls.empty()) << n;
         for (const auto& call : c.calls)
@@ -56,7 +56,7 @@ TEST(ShippedSymbolsTest, EveryScaleHasItsLineLibrary) {
         EXPECT_TRUE(op.messages.empty());
         ASSERT_EQ(lib->symbols.size(), 4u);
         for (long n = 1; n <= 4; ++n) {
-            RecordingCanvas c;
+            SymbolRecordingCanvas c;
             EXPECT_TRUE(DrawLineSymbol(c, *lib, n, {{0, 0}, {200, 0}, {200, 150}}, 0xFFFFFF, 1.0)) << n;
             EXPECT_FALSE(c.calls.empty()) << n;
         }

@@ -7,13 +7,13 @@
 
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
-#include "view/recording_canvas.h"
+#include "view/symbol_recording_canvas.h"
 
 namespace kestrik {
 namespace {
 
-using testing::RecordingCanvas;
-using Kind = RecordingCanvas::Call::Kind;
+using testing::SymbolRecordingCanvas;
+using Kind = SymbolRecordingCanvas::Call::Kind;
 
 LineSymbolLibrary parseOk(const std::string& text) {
     std::string error;
@@ -170,20 +170,20 @@ const std::vector<CanvasPoint> kStraight = {{0, 0}, {100, 0}};
 TEST(LineSymbolDrawTest, NoSymbolMeansThePlainLine) {
     auto lib = oneSymbol("Cycle 1\n");
     for (long n : {0L, -2L, 2L}) {
-        RecordingCanvas c;
+        SymbolRecordingCanvas c;
         EXPECT_FALSE(DrawLineSymbol(c, lib, n, kStraight, 0, 1.0)) << n;
         EXPECT_TRUE(c.calls.empty());
     }
     // A symbol without elements cannot be drawn either.
     auto empty = parseOk("t\n1\n1\n1 a\n\n");
-    RecordingCanvas c;
+    SymbolRecordingCanvas c;
     EXPECT_FALSE(DrawLineSymbol(c, empty, 1, kStraight, 0, 1.0));
 }
 
 TEST(LineSymbolDrawTest, DashesFollowTheCycle) {
     // 2 mm dashes and 1 mm gaps at 1 pixel per 0.1 mm: 20 on, 10 off.
     auto lib = oneSymbol("Cycle 2 -1\nLineW 0.3\n");
-    RecordingCanvas c;
+    SymbolRecordingCanvas c;
     ASSERT_TRUE(DrawLineSymbol(c, lib, 1, kStraight, 0x123456, 1.0));
     auto dashes = c.ofKind(Kind::Polyline);
     ASSERT_EQ(dashes.size(), 4u);
@@ -199,7 +199,7 @@ TEST(LineSymbolDrawTest, DashesFollowTheCycle) {
 TEST(LineSymbolDrawTest, DashesTurnCornersAndScaleWithTheLibrary) {
     auto lib = oneSymbol("Cycle 3 -1\n");
     lib.sizeFactor = 0.5;  // 1:500 draws at half size: 15 on, 5 off
-    RecordingCanvas c;
+    SymbolRecordingCanvas c;
     ASSERT_TRUE(DrawLineSymbol(c, lib, 1, {{0, 0}, {10, 0}, {10, 10}}, 0, 1.0));
     auto dashes = c.ofKind(Kind::Polyline);
     ASSERT_EQ(dashes.size(), 1u);  // 15 on reaches the end at 20
@@ -211,7 +211,7 @@ TEST(LineSymbolDrawTest, DashesTurnCornersAndScaleWithTheLibrary) {
 TEST(LineSymbolDrawTest, OffsetIsToTheLeftOfTheDirection) {
     // Running to +x on screen (y down), the left side is -y.
     auto lib = oneSymbol("Cycle\nVYOff 1\n");
-    RecordingCanvas c;
+    SymbolRecordingCanvas c;
     ASSERT_TRUE(DrawLineSymbol(c, lib, 1, kStraight, 0, 2.0));
     auto lines = c.ofKind(Kind::Polyline);
     ASSERT_EQ(lines.size(), 1u);
@@ -221,7 +221,7 @@ TEST(LineSymbolDrawTest, OffsetIsToTheLeftOfTheDirection) {
 
 TEST(LineSymbolDrawTest, OffsetCornersAreMitred) {
     auto lib = oneSymbol("Cycle\nVYOff -1\n");
-    RecordingCanvas c;
+    SymbolRecordingCanvas c;
     // Right then down (a right turn on screen): the right side is the inside.
     ASSERT_TRUE(DrawLineSymbol(c, lib, 1, {{0, 0}, {100, 0}, {100, 100}}, 0, 1.0));
     auto lines = c.ofKind(Kind::Polyline);
@@ -235,7 +235,7 @@ TEST(LineSymbolDrawTest, OffsetCornersAreMitred) {
 TEST(LineSymbolDrawTest, TicksStandAcrossTheLineAtEveryDash) {
     // Ticks every 3 mm starting 1.5 mm along, 0.8 mm long, in their own colour.
     auto lib = oneSymbol("Cycle 3\nLineH 0.8\nHXOff 1.5\nBlock 1\nColor 255\n");
-    RecordingCanvas c;
+    SymbolRecordingCanvas c;
     ASSERT_TRUE(DrawLineSymbol(c, lib, 1, kStraight, 0xFFFFFF, 1.0));
     auto ticks = c.ofKind(Kind::Line);
     ASSERT_EQ(ticks.size(), 3u);
@@ -253,7 +253,7 @@ TEST(LineSymbolDrawTest, TicksStandAcrossTheLineAtEveryDash) {
 
 TEST(LineSymbolDrawTest, CirclesAndDiscsAsMarks) {
     auto lib = parseOk("t\n1\n2\n1 a\nCycle 5\nLineH 1\nBlock 2\nCycle 5\nLineH 0.5\nHXOff 2.5\nBlock 3\n\n");
-    RecordingCanvas c;
+    SymbolRecordingCanvas c;
     ASSERT_TRUE(DrawLineSymbol(c, lib, 1, kStraight, 0x00FF00, 1.0));
     auto rings = c.ofKind(Kind::Ellipse);
     auto discs = c.ofKind(Kind::Polygon);
@@ -268,7 +268,7 @@ TEST(LineSymbolDrawTest, PointSymbolMarksTurnWithTheLine) {
     // Point symbol 1: a stroke from the anchor to (2, 0) units.
     auto marks = BuildPointSymbolLibrary({{EncodeStrokeWord(0, 400), 99}});
     auto lib = oneSymbol("Cycle 10\nBlock 101\n");
-    RecordingCanvas c;
+    SymbolRecordingCanvas c;
     // A line running down the screen: the symbol's x axis follows it.
     ASSERT_TRUE(DrawLineSymbol(c, lib, 1, {{0, 0}, {0, 150}}, 0, 1.0, &marks));
     auto strokes = c.ofKind(Kind::Line);
@@ -279,7 +279,7 @@ TEST(LineSymbolDrawTest, PointSymbolMarksTurnWithTheLine) {
 
 TEST(LineSymbolDrawTest, EdgeOffsetUsesHalfTheTallestElement) {
     auto lib = parseOk("t\n1\n2\n1 road\nCycle\nLineH 1\nVYOff X\nCycle\nVYOff -X\n\n");
-    RecordingCanvas c;
+    SymbolRecordingCanvas c;
     ASSERT_TRUE(DrawLineSymbol(c, lib, 1, kStraight, 0, 1.0));
     auto lines = c.ofKind(Kind::Polyline);
     ASSERT_EQ(lines.size(), 2u);
@@ -290,17 +290,17 @@ TEST(LineSymbolDrawTest, EdgeOffsetUsesHalfTheTallestElement) {
 TEST(LineSymbolDrawTest, FineCyclesAndLongLinesStayBounded) {
     // A cycle finer than a pixel is drawn as the line it looks like.
     auto fine = oneSymbol("Cycle 0.01 -0.01\n");
-    RecordingCanvas c1;
+    SymbolRecordingCanvas c1;
     ASSERT_TRUE(DrawLineSymbol(c1, fine, 1, kStraight, 0, 1.0));
     EXPECT_EQ(c1.calls.size(), 1u);
     // A line far longer than any screen is cut off after a fixed number of dashes.
     auto dashed = oneSymbol("Cycle 0.1 -0.1\n");
-    RecordingCanvas c2;
+    SymbolRecordingCanvas c2;
     ASSERT_TRUE(DrawLineSymbol(c2, dashed, 1, {{0, 0}, {1e12, 0}}, 0, 1.0));
     EXPECT_LE(c2.calls.size(), 200000u);
     EXPECT_GT(c2.calls.size(), 1000u);
     // Degenerate lines draw nothing but still count as symbolized.
-    RecordingCanvas c3;
+    SymbolRecordingCanvas c3;
     EXPECT_TRUE(DrawLineSymbol(c3, dashed, 1, {{5, 5}, {5, 5}}, 0, 1.0));
     EXPECT_TRUE(c3.calls.empty());
 }

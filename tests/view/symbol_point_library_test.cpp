@@ -7,13 +7,13 @@
 
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
-#include "view/recording_canvas.h"
+#include "view/symbol_recording_canvas.h"
 
 namespace kestrik {
 namespace {
 
-using testing::RecordingCanvas;
-using Kind = RecordingCanvas::Call::Kind;
+using testing::SymbolRecordingCanvas;
+using Kind = SymbolRecordingCanvas::Call::Kind;
 
 constexpr uint32_t kEnd = 99;  // q = 99, v = 0
 
@@ -60,7 +60,7 @@ TEST(PointSymbolTest, MoveWithZeroOffsetReturnsToTheAnchor) {
     // draw to (0, 3). Offsets are halved: a = 4 gives 2 units, b = 6 gives 3.
     auto lib = BuildPointSymbolLibrary({{EncodeStrokeWord(10, 400), EncodeStrokeWord(0, 0), EncodeStrokeWord(0, 400),
                                          EncodeStrokeWord(10, 0), EncodeStrokeWord(0, 6), kEnd}});
-    RecordingCanvas c;
+    SymbolRecordingCanvas c;
     ASSERT_TRUE(DrawPointSymbol(c, namesFor(1), lib, 1, {100, 100}, 0, 0x0000FF, 10.0));
     auto lines = c.ofKind(Kind::Line);
     ASSERT_EQ(lines.size(), 3u);
@@ -83,7 +83,7 @@ TEST(PointSymbolTest, ModesMirrorTheOffset) {
     const Case cases[] = {{0, 2, -3}, {1, 2, -3}, {2, -2, -3}, {3, -2, 3}, {4, 2, 3}};
     for (const auto& cs : cases) {
         auto lib = BuildPointSymbolLibrary({{EncodeStrokeWord(cs.mode, 406), kEnd}});
-        RecordingCanvas c;
+        SymbolRecordingCanvas c;
         ASSERT_TRUE(DrawPointSymbol(c, namesFor(1), lib, 1, {0, 0}, 0, 0, 1.0));
         ASSERT_EQ(c.calls.size(), 1u);
         expectPoint(c.calls[0].pts[1], cs.x, cs.y, std::to_string(cs.mode).c_str());
@@ -93,7 +93,7 @@ TEST(PointSymbolTest, ModesMirrorTheOffset) {
 TEST(PointSymbolTest, IntegerHalvingDropsOddHalves) {
     // a = 5, b = 7 halve to 2 and 3.
     auto lib = BuildPointSymbolLibrary({{EncodeStrokeWord(0, 507), kEnd}});
-    RecordingCanvas c;
+    SymbolRecordingCanvas c;
     DrawPointSymbol(c, namesFor(1), lib, 1, {0, 0}, 0, 0, 10.0);
     ASSERT_EQ(c.calls.size(), 1u);
     expectPoint(c.calls[0].pts[1], 20, -30, "halved");
@@ -101,7 +101,7 @@ TEST(PointSymbolTest, IntegerHalvingDropsOddHalves) {
 
 TEST(PointSymbolTest, AngleRotatesCounterClockwiseOnTheSheet) {
     auto lib = BuildPointSymbolLibrary({{EncodeStrokeWord(0, 400), kEnd}});
-    RecordingCanvas c;
+    SymbolRecordingCanvas c;
     DrawPointSymbol(c, namesFor(1), lib, 1, {50, 50}, 900, 0, 1.0);  // 90.0 degrees
     ASSERT_EQ(c.calls.size(), 1u);
     // (2, 0) turned a quarter turn is (0, 2) up the sheet: 2 pixels up the screen.
@@ -121,7 +121,7 @@ TEST(PointSymbolTest, CirclesRectanglesAndTriangles) {
         EncodeStrokeWord(40, 200),  // a fourth corner alone fills nothing
         kEnd,
     }});
-    RecordingCanvas c;
+    SymbolRecordingCanvas c;
     ASSERT_TRUE(DrawPointSymbol(c, namesFor(1), lib, 1, {10, 10}, 0, 0x00FF00, 2.0));
     auto ellipses = c.ofKind(Kind::Ellipse);
     ASSERT_EQ(ellipses.size(), 1u);
@@ -150,7 +150,7 @@ TEST(PointSymbolTest, StopsAtTheEndCodeOrTheEndOfTheLibrary) {
     // Symbol 1 ends with 99; symbol 2 runs off the end of the library.
     auto lib =
         BuildPointSymbolLibrary({{EncodeStrokeWord(0, 400), kEnd}, {EncodeStrokeWord(0, 400), EncodeStrokeWord(0, 4)}});
-    RecordingCanvas c1, c2;
+    SymbolRecordingCanvas c1, c2;
     ASSERT_TRUE(DrawPointSymbol(c1, namesFor(2), lib, 1, {0, 0}, 0, 0, 1.0));
     EXPECT_EQ(c1.calls.size(), 1u);  // symbol 2's strokes follow but are not drawn
     ASSERT_TRUE(DrawPointSymbol(c2, namesFor(2), lib, 2, {0, 0}, 0, 0, 1.0));
@@ -166,14 +166,14 @@ TEST(PointSymbolTest, OutOfRangeNumbersDrawNothing) {
     names.entries[3].libraryIndex = 207;  // beyond the directory
     names.entries[4].libraryIndex = 5;    // directory word 4 is 0: no strokes
     for (long n : {0L, -1L, 2L, 3L, 4L, 5L, 100000L}) {
-        RecordingCanvas c;
+        SymbolRecordingCanvas c;
         EXPECT_FALSE(DrawPointSymbol(c, names, lib, n, {0, 0}, 0, 0, 1.0)) << n;
         EXPECT_TRUE(c.calls.empty()) << n;
     }
     // A directory entry pointing beyond the file.
     std::vector<uint32_t> words(206, 0);
     words[0] = 5000u << 16;
-    RecordingCanvas c;
+    SymbolRecordingCanvas c;
     EXPECT_FALSE(DrawPointSymbol(c, names, PointSymbolLibrary(words), 1, {0, 0}, 0, 0, 1.0));
 }
 

@@ -1,4 +1,5 @@
-// A canvas that records every call, for tests of drawing code.
+// A canvas that records every call, for the symbol drawing tests. Named after them so
+// that it cannot clash with another test canvas in the same test program.
 #pragma once
 
 #include <string>
@@ -8,7 +9,7 @@
 
 namespace kestrik::testing {
 
-class RecordingCanvas : public Canvas {
+class SymbolRecordingCanvas : public Canvas {
 public:
     struct Call {
         enum class Kind { Line, Polyline, Marker, Polygon, Ellipse, Text, Blit, XorLine, XorRect };

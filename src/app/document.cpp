@@ -1,0 +1,191 @@
+#include "app/document.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/message_text.h"
+#include "app/profile.h"
+#include "raster/raster_codec.h"
+#include "vector/vector_file.h"
+#include "vector/vector_store.h"
+
+namespace kestrik {
+
+namespace {
+
+constexpr std::string_view kOpenFilter =
+    "(影像文件)|*.*|(*.BMP)|*.bmp|(*.PCX)|*.pcx|(*.TIF)|*.tif|(*.TIFF)|*.tiff|(*.JPG)|*.jpg|(*.JPEG)|*.JPEG|"
+    "(*.GIF)|*.gif|(*.PNG)|*.png|(*.ICO)|*.ico|(*.TGA)|*.tga|(*.WBMP)|*.wbmp|(*.WMF)|*.WMF|(*.EMF)|*.emf|"
+    "(*.VEC)|*.vec||";
+
+// Shown for an extension that is not in the list.
+std::string_view PleaseOpenRasterText() {
+    return MessageLanguage() == Language::Chinese ? "请打开影像文件" : "Please open a raster file.";
+}
+
+constexpr const char* kRasterExtensions[] = {"bmp", "jpg", "jpeg", "gif", "png", "ico", "tiff",
+                                             "tif", "tga", "pcx", "wbmp", "wmf", "emf"};
+
+void ReportStoreError(Operator& op, VecErrorCode code) {
+    if (code == VecErrorCode::NoError) return;
+    op.message(std::string(kVecErrorTitle) + "\n" + std::string(vecErrorText(code)), MessageIcon::Error);
+}
+
+}  // namespace
+
+std::string LowerExtension(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return "";
+    std::string ext = name.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+Document::Document(ConfigPaths paths) : m_paths(std::move(paths)) {
+    m_settings = LoadSettings(m_paths);
+    m_layers = LoadLayerTable(m_paths, m_settings.backgroundIsBlack());
+    m_display.backgroundBlack = m_settings.backgroundIsBlack();
+    syncEnvironment();
+}
+
+Document::~Document() = default;
+
+void Document::syncEnvironment() {
+    const auto bytes = m_layers.toBytes();
+    m_env.setLayerTable(bytes);
+    m_env.autosaveEdits = m_settings.autosaveEdits;
+    m_display.backgroundBlack = m_settings.backgroundIsBlack();
+    if (!m_raster.empty()) {
+        m_env.rasterWidth = static_cast<uint32_t>(m_raster.width());
+        m_env.rasterHeight = static_cast<uint32_t>(m_raster.height());
+        m_env.rasterResolution = static_cast<uint16_t>(std::clamp(m_raster.xDpi(), 0, 65535));
+    }
+    m_display.resolution = m_env.rasterResolution;
+    if (m_store) {
+        StoreEnvironment& e = m_store->environment();
+        // Keep the store's own drawing state (current symbol and width follow the tools).
+        e.layers = m_env.layers;
+        e.autosaveEdits = m_env.autosaveEdits;
+        e.colourMask = m_env.colourMask;
+        e.currentLayer = m_env.currentLayer;
+        e.currentColour = m_env.currentColour;
+    }
+}
+
+bool Document::modified() const { return m_store && m_store->modified(); }
+
+int Document::sheetWidth() const {
+    int w = m_raster.empty() ? 0 : m_raster.width();
+    if (m_store) w = std::max<int64_t>(w, m_store->sheetWidth()) > INT32_MAX ? INT32_MAX
+                                                                           : std::max<int>(w, int(m_store->sheetWidth()));
+    return w;
+}
+
+int Document::sheetHeight() const {
+    int h = m_raster.empty() ? 0 : m_raster.height();
+    if (m_store) h = std::max<int64_t>(h, m_store->sheetHeight()) > INT32_MAX
+                         ? INT32_MAX
+                         : std::max<int>(h, int(m_store->sheetHeight()));
+    return h;
+}
+
+bool Document::binaryRaster() const { return !m_raster.empty() && m_raster.bitsPerPixel() == 1; }
+
+OpenOutcome Document::OpenCommand(Operator& op) {
+    if (m_store && m_store->modified() && op.askYesNo(MessageText(MessageId::SaveVectorFile))) {
+        SaveVectorCommand(op);
+    }
+    FileChoice choice;
+    choice.title = "打开影像和矢量文件";
+    choice.filter = std::string(kOpenFilter);
+    choice.defaultName = !m_path.empty() ? m_path : LoadLastOpenedFile(m_paths.settingsDir);
+    if (choice.defaultName == kLastOpenedDefault) choice.defaultName.clear();
+    const auto path = op.chooseFile(choice);
+    if (!path) return OpenOutcome::Cancelled;
+    return OpenPath(op, *path);
+}
+
+bool Document::openStore(Operator& op, const std::string& vectorPath) {
+    syncEnvironment();
+    m_store = VectorStore::Create(m_env, vectorPath, &op);
+    syncEnvironment();
+    ReportStoreError(op, m_store->error());
+    m_store->setModified(false);
+    return true;
+}
+
+OpenOutcome Document::OpenPath(Operator& op, const std::string& path) {
+    // The path is kept as typed: file names on this system are case-sensitive, so only
+    // the extension is compared without regard to case.
+    if (path.size() < 4) {
+        op.message(MessageText(MessageId::LoadFileError), MessageIcon::Error);
+        return OpenOutcome::Refused;
+    }
+    const std::string ext = LowerExtension(path);
+    if (ext.empty()) {
+        op.message(MessageText(MessageId::LoadFileError), MessageIcon::Error);
+        return OpenOutcome::Refused;
+    }
+    const bool isRaster = std::find(std::begin(kRasterExtensions), std::end(kRasterExtensions), ext) !=
+                          std::end(kRasterExtensions);
+    if (!isRaster && ext != "vec" && ext != "thn") {
+        op.message(PleaseOpenRasterText(), MessageIcon::Warning);
+        return OpenOutcome::Refused;
+    }
+
+    if (ext == "vec") {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) {
+            op.message(MessageText(MessageId::LoadRasterErrorVectorFile), MessageIcon::Error);
+            return OpenOutcome::Refused;
+        }
+        uint8_t header[272];
+        const size_t got = std::fread(header, 1, sizeof header, f);
+        std::fclose(f);
+        if (got != sizeof header) return OpenOutcome::Refused;
+        m_raster.clear();
+        m_env.rasterWidth = 0;
+        m_env.rasterHeight = 0;
+        m_path = path;
+        openStore(op, path);
+        return OpenOutcome::VectorOnly;
+    }
+
+    ImageFormatCode code{};
+    if (!formatForExtension(ext, code)) {
+        op.message(PleaseOpenRasterText(), MessageIcon::Warning);
+        return OpenOutcome::Refused;
+    }
+    RasterImage loaded;
+    std::string error;
+    bool ok = false;
+    {
+        WaitCursor wait(op);
+        ok = loadImage(path, code, loaded, error) && !loaded.empty();
+    }
+    if (!ok) {
+        op.message(MessageText(MessageId::LoadRasterError), MessageIcon::Error);
+        return OpenOutcome::Refused;
+    }
+    m_raster.swap(loaded);
+    m_path = path;
+    if (rememberLastFile) SaveLastOpenedFile(m_paths.settingsDir, path);
+    openStore(op, replaceExtension3(path, "vec"));
+    return OpenOutcome::Raster;
+}
+
+bool Document::SaveVectorCommand(Operator& op) {
+    if (!m_store) return false;
+    VecErrorCode r;
+    {
+        WaitCursor wait(op);
+        r = m_store->Save();
+    }
+    ReportStoreError(op, r);
+    return r == VecErrorCode::NoError;
+}
+
+}  // namespace kestrik

@@ -1,0 +1,93 @@
+// The document: what one open sheet consists of — the raster, the vector store, the
+// settings block and the layer table — and the open and save commands that tie a
+// raster file to the vector file of the same base name.
+//
+// The vector file of a raster is its path with the last three characters replaced by
+// "vec" (map.tif -> map.vec), created empty when it does not exist.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/config_paths.h"
+#include "app/layer_table.h"
+#include "app/operator.h"
+#include "app/settings.h"
+#include "raster/raster_image.h"
+#include "vector/store_environment.h"
+#include "view/sheet_painter.h"
+
+namespace kestrik {
+
+class VectorStore;
+
+enum class OpenOutcome {
+    Cancelled,   // the operator cancelled the file dialog
+    Refused,     // path or extension refused, or the file could not be read (reported)
+    VectorOnly,  // a vector file was opened without raster
+    Raster,      // a raster and its vector file were opened
+};
+
+class Document {
+public:
+    // Reads the settings block and the layer table (defaults when absent).
+    explicit Document(ConfigPaths paths);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // The open command: offers to save modified vectors, asks for a file (starting at
+    // the current path, else the last file of the profile) and opens it.
+    OpenOutcome OpenCommand(Operator& op);
+    // Opens a raster or vector file by its extension (any case): bmp, jpg, jpeg, gif,
+    // png, ico, tiff, tif, tga, pcx, wbmp, wmf, emf load a raster and its vector file;
+    // vec opens a vector file alone; thn loads a thinned raster kept as a bitmap.
+    OpenOutcome OpenPath(Operator& op, const std::string& path);
+    // Saves the vectors (wait cursor); reports a failure with the store's error text.
+    // False when there is no store or the save failed.
+    bool SaveVectorCommand(Operator& op);
+
+    // Copies the settings, the layer table and the current drawing state into the
+    // store's environment (after any of them changed).
+    void syncEnvironment();
+
+    const ConfigPaths& paths() const { return m_paths; }
+    Settings& settings() { return m_settings; }
+    LayerTable& layers() { return m_layers; }
+    const LayerTable& layers() const { return m_layers; }
+    DisplayOptions& display() { return m_display; }
+    StoreEnvironment& environment() { return m_env; }
+
+    VectorStore* store() const { return m_store.get(); }
+    const RasterImage* raster() const { return m_raster.empty() ? nullptr : &m_raster; }
+    RasterImage& rasterImage() { return m_raster; }
+    const std::string& currentPath() const { return m_path; }
+    bool modified() const;
+
+    // Sheet size: the larger of the raster's and the vector header's per axis.
+    int sheetWidth() const;
+    int sheetHeight() const;
+    bool binaryRaster() const;
+
+    // The profile entry is written when a raster is opened (false for tests that must
+    // not touch the operator's profile).
+    bool rememberLastFile = true;
+
+private:
+    bool openStore(Operator& op, const std::string& vectorPath);
+
+    ConfigPaths m_paths;
+    Settings m_settings;
+    LayerTable m_layers;
+    DisplayOptions m_display;
+    StoreEnvironment m_env;
+    RasterImage m_raster;
+    std::unique_ptr<VectorStore> m_store;
+    std::string m_path;
+};
+
+// The lower-cased extension of a path (after its last dot, when that dot is in the
+// file name); "" when there is none.
+std::string LowerExtension(const std::string& path);
+
+}  // namespace kestrik

@@ -1,0 +1,92 @@
+#include "gui/form_dialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstdlib>
+
+namespace kestrik {
+
+FormDialog::FormDialog(Form& form, QWidget* parent) : QDialog(parent), m_form(form) {
+    setWindowTitle(QString::fromStdString(form.title));
+    auto* outer = new QVBoxLayout(this);
+    auto* rows = new QFormLayout;
+    outer->addLayout(rows);
+    for (const FormField& f : form.fields) {
+        const QString label = QString::fromStdString(f.label);
+        QWidget* editor = nullptr;
+        switch (f.kind) {
+            case FormField::Kind::Label: rows->addRow(new QLabel(label)); break;
+            case FormField::Kind::Check: {
+                auto* box = new QCheckBox(label);
+                box->setChecked(f.checked());
+                rows->addRow(box);
+                editor = box;
+                break;
+            }
+            case FormField::Kind::Radio: {
+                auto* group = new QGroupBox(label);
+                auto* lay = new QVBoxLayout(group);
+                auto* buttons = new QButtonGroup(group);
+                int i = 0;
+                for (const std::string& c : f.choices) {
+                    auto* rb = new QRadioButton(QString::fromStdString(c));
+                    buttons->addButton(rb, i);
+                    if (i == std::atoi(f.value.c_str())) rb->setChecked(true);
+                    lay->addWidget(rb);
+                    ++i;
+                }
+                rows->addRow(group);
+                editor = group;
+                break;
+            }
+            default: {
+                auto* edit = new QLineEdit(QString::fromStdString(f.value));
+                if (f.kind == FormField::Kind::Integer) edit->setValidator(new QIntValidator(edit));
+                if (f.kind == FormField::Kind::Real) {
+                    auto* v = new QDoubleValidator(edit);
+                    v->setLocale(QLocale::c());
+                    edit->setValidator(v);
+                }
+                rows->addRow(label, edit);
+                editor = edit;
+                break;
+            }
+        }
+        if (editor) editor->setEnabled(f.enabled);
+        if (editor) editor->setObjectName(QString::fromStdString(f.key));
+        m_editors.push_back(editor);
+    }
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    outer->addWidget(box);
+}
+
+void FormDialog::collect() {
+    for (size_t i = 0; i < m_form.fields.size(); ++i) {
+        FormField& f = m_form.fields[i];
+        QWidget* w = m_editors[i];
+        if (!w) continue;
+        if (auto* e = qobject_cast<QLineEdit*>(w)) f.value = e->text().toStdString();
+        if (auto* c = qobject_cast<QCheckBox*>(w)) f.value.assign(1, c->isChecked() ? '1' : '0');
+        if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            const auto buttons = g->findChildren<QRadioButton*>();
+            for (int k = 0; k < buttons.size(); ++k)
+                if (buttons[k]->isChecked()) f.value = std::to_string(k);
+        }
+    }
+}
+
+}  // namespace kestrik

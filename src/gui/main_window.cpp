@@ -1,0 +1,418 @@
+#include "gui/main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app/command_table.h"
+#include "app/message_text.h"
+#include "app/settings_form.h"
+#include "app/text_encoding.h"
+#include "gui/sheet_view.h"
+#include "gui/tool_icons.h"
+#include "vector/vector_store.h"
+#include "view/attribute_form.h"
+
+namespace kestrik {
+
+namespace {
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+}  // namespace
+
+MainWindow::MainWindow(ConfigPaths paths, QWidget* parent)
+    : QMainWindow(parent), m_doc(std::move(paths)), m_tools(m_ctx), m_input(m_ctx, m_tools), m_op(this) {
+    m_ctx.op = &m_op;
+    m_ctx.layers = &m_doc.layers();
+    m_ctx.display = &m_doc.display();
+    m_view = new SheetView(m_doc, m_ctx, m_tools, m_input, this);
+    setCentralWidget(m_view);
+    m_input.defineLineAttributes = [this] { defineLineAttributes(); };
+    m_input.runCommand = [this](int id) { runCommand(id); };
+    registerHandlers();
+    buildMenus();
+    buildToolBars();
+    buildStatusBar();
+    buildAttributeBar();
+    setWindowTitle(QStringLiteral("Kestrik"));
+    m_view->sheetChanged();
+    refreshActions();
+}
+
+MainWindow::~MainWindow() = default;
+
+QString MainWindow::statusText(int pane) const {
+    return pane >= 0 && pane < 4 && m_op.panes[pane] ? m_op.panes[pane]->text() : QString();
+}
+
+QAction* MainWindow::action(int id) const {
+    if (auto it = m_toolActions.find(id); it != m_toolActions.end()) return it->second;
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+bool MainWindow::commandAvailable(int id) const { return m_handlers.count(id) != 0 || m_tools.has(id); }
+
+bool MainWindow::runCommand(int id) {
+    if (m_tools.has(id)) {
+        chooseTool(id);
+        return true;
+    }
+    auto it = m_handlers.find(id);
+    if (it == m_handlers.end()) return false;
+    it->second();
+    refreshActions();
+    return true;
+}
+
+void MainWindow::registerHandlers() {
+    auto redraw = [this] { m_view->redraw(); };
+    m_handlers[cmd::kOpen] = [this] {
+        if (m_doc.OpenCommand(m_op) != OpenOutcome::Cancelled) afterOpen();
+    };
+    m_handlers[cmd::kSaveVector] = [this] { m_doc.SaveVectorCommand(m_op); };
+    m_handlers[cmd::kConfig] = [this] {
+        if (RunConfigurationCommand(m_op, m_doc.settings(), m_doc.paths().settingsDir) ==
+            ConfigurationOutcome::Applied) {
+            m_doc.syncEnvironment();
+            m_view->redraw();
+        }
+    };
+    m_handlers[cmd::kExit] = [this] { close(); };
+    m_handlers[cmd::kControlLayer] = [this] { showLayerDialog(); };
+    m_handlers[cmd::kDeleteLayer] = [this] { layerOperation(2, false, "删除层"); };
+    m_handlers[cmd::kRestoreLayer] = [this] { layerOperation(3, false, "恢复层"); };
+    m_handlers[cmd::kChangeLayer] = [this] { layerOperation(1, true, "改变层"); };
+    m_handlers[32956] = [this] { layerOperation(4, true, "改变单一线的层号"); };
+    m_handlers[32959] = [this] { layerOperation(5, true, "改变已有属性多边形的层号"); };
+    m_handlers[32961] = [this] { layerOperation(7, true, "改变无属性多边形的层号"); };
+    m_handlers[32960] = [this] { layerOperation(6, true, "改变无属性矢量的层号"); };
+    for (int id : {cmd::kOneToOne, cmd::kWholeSheet, cmd::kZoomIn, cmd::kZoomOut})
+        m_handlers[id] = [this, id] { zoomCommand(id); };
+    DisplayOptions& d = m_doc.display();
+    m_handlers[cmd::kShowRaster] = [&d, redraw] { d.showRaster = true, redraw(); };
+    m_handlers[cmd::kHideRaster] = [&d, redraw] { d.showRaster = false, redraw(); };
+    m_handlers[cmd::kShowVectors] = [&d, redraw] { d.showVectors = true, redraw(); };
+    m_handlers[cmd::kHideVectors] = [&d, redraw] { d.showVectors = false, redraw(); };
+    m_handlers[cmd::kSymbolized] = [&d, redraw] { d.symbolized = true, redraw(); };
+    m_handlers[cmd::kPlain] = [&d, redraw] { d.symbolized = false, redraw(); };
+    m_handlers[cmd::kShowElevations] = [&d, redraw] { d.elevationMode = 1, redraw(); };
+    m_handlers[cmd::kHideElevations] = [&d, redraw] { d.elevationMode = 0, redraw(); };
+    m_handlers[cmd::kRedraw] = redraw;
+    m_handlers[cmd::kAttributeBar] = [this] { m_attributeBar->setVisible(!m_attributeBar->isVisible()); };
+}
+
+void MainWindow::buildMenus() {
+    for (const MenuDefinition& m : MenuTable()) {
+        QMenu* menu = menuBar()->addMenu(Q(m.chinese));
+        for (const CommandEntry& c : m.commands) {
+            if (c.id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            if (c.englishMenuOnly && MessageLanguage() == Language::Chinese) continue;
+            QString text = Q(c.chinese);
+            if (!c.shortcut.empty()) text += QLatin1Char('\t') + Q(c.shortcut);
+            QAction* a = menu->addAction(text);
+            a->setData(c.id);
+            a->setStatusTip(Q(c.english));
+            const int id = c.id;
+            connect(a, &QAction::triggered, this, [this, id] { runCommand(id); });
+            if (!m_actions.count(id)) m_actions[id] = a;
+            if (id == cmd::kOpen) a->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+            a->setEnabled(commandAvailable(id));
+        }
+    }
+}
+
+void MainWindow::buildToolBars() {
+    QToolBar* main = addToolBar(QStringLiteral("标准"));
+    main->setObjectName(QStringLiteral("toolBar128"));
+    for (int id : MainToolBar()) {
+        if (id == 0) {
+            main->addSeparator();
+            continue;
+        }
+        const CommandEntry* c = FindCommand(id);
+        QAction* a = main->addAction(IconFor(id, Q(c->chinese)), Q(c->chinese));
+        a->setToolTip(Q(c->chinese));
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] { runCommand(id); });
+        a->setEnabled(commandAvailable(id));
+    }
+    QToolBar* tools = addToolBar(QStringLiteral("工具"));
+    tools->setObjectName(QStringLiteral("toolBar129"));
+    auto* group = new QActionGroup(this);
+    for (const ToolDefinition& t : ToolTable()) {
+        QAction* a = tools->addAction(IconFor(t.id, Q(t.name)), Q(t.name));
+        a->setToolTip(Q(t.tip));
+        a->setStatusTip(Q(t.tip));
+        a->setCheckable(true);
+        a->setData(t.id);
+        group->addAction(a);
+        const int id = t.id;
+        connect(a, &QAction::triggered, this, [this, id] { chooseTool(id); });
+        a->setEnabled(m_tools.has(id));
+        m_toolActions[id] = a;
+    }
+}
+
+void MainWindow::buildStatusBar() {
+    QStatusBar* bar = statusBar();
+    static const int kWidths[4] = {0, 170, 230, 190};
+    for (int i = 0; i < 4; ++i) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("pane%1").arg(i));
+        if (i == 0) {
+            bar->addWidget(label, 1);
+        } else {
+            label->setFixedWidth(kWidths[i]);
+            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            bar->addPermanentWidget(label);
+        }
+        m_op.panes[i] = label;
+    }
+    m_op.panes[1]->setText(QStringLiteral("   Kestrik"));
+}
+
+void MainWindow::buildAttributeBar() {
+    m_attributeBar = new QDockWidget(QStringLiteral("属性和层"), this);
+    m_attributeBar->setObjectName(QStringLiteral("attributeBar"));
+    m_attributeBar->setAllowedAreas(Qt::AllDockWidgetAreas);
+    auto* tabs = new QTabWidget(m_attributeBar);
+
+    auto* attrPage = new QWidget;
+    auto* form = new QFormLayout(attrPage);
+    const std::pair<const char*, const char*> fields[] = {
+        {"elevation", "高程 E"}, {"increment", "增量 Δ"}, {"code", "目标码"}, {"descriptor", "描述符"},
+        {"attrA", "A"},          {"attrB", "B"},          {"attrC", "C"},     {"attrD", "D"},
+        {"attrE", "E"}};
+    for (const auto& [key, label] : fields) {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(QString::fromLatin1(key));
+        form->addRow(QString::fromUtf8(label), edit);
+        m_attributeEdits[QString::fromLatin1(key)] = edit;
+    }
+    m_attributeEdits[QStringLiteral("elevation")]->setText(QStringLiteral("9999"));
+    m_attributeEdits[QStringLiteral("increment")]->setText(QStringLiteral("0"));
+    for (const char* k : {"code", "attrA", "attrB", "attrC", "attrD", "attrE"})
+        m_attributeEdits[QString::fromLatin1(k)]->setText(QStringLiteral("0"));
+    auto* confirm = new QPushButton(QStringLiteral("属性确认"));
+    confirm->setObjectName(QStringLiteral("confirmAttributes"));
+    connect(confirm, &QPushButton::clicked, this, [this] { applyAttributePanel(); });
+    form->addRow(confirm);
+    tabs->addTab(attrPage, QStringLiteral("属性"));
+
+    m_layerList = new QListWidget;
+    m_layerList->setObjectName(QStringLiteral("layerList"));
+    connect(m_layerList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        const int layer = item->data(Qt::UserRole).toInt();
+        if (LayerEntry* e = m_doc.layers().entry(layer)) {
+            const uint8_t v = item->checkState() == Qt::Checked ? 1 : 0;
+            if (e->visible == v) return;
+            e->visible = v;
+            m_doc.syncEnvironment();
+            m_view->redraw();
+        }
+    });
+    connect(m_layerList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row < 0) return;
+        m_doc.environment().currentLayer = static_cast<uint8_t>(row);
+        m_ctx.attributes.point.layer = m_ctx.attributes.line.layer = static_cast<uint8_t>(row);
+        const uint32_t colour = m_doc.environment().layerColour(static_cast<uint8_t>(row));
+        m_ctx.attributes.point.colour = m_ctx.attributes.line.colour = colour;
+        m_doc.syncEnvironment();
+    });
+    tabs->addTab(m_layerList, QStringLiteral("层"));
+    refreshLayerList();
+
+    m_attributeBar->setWidget(tabs);
+    m_attributeBar->resize(165, 260);
+    addDockWidget(Qt::LeftDockWidgetArea, m_attributeBar);
+}
+
+void MainWindow::refreshLayerList() {
+    const QSignalBlocker block(m_layerList);
+    m_layerList->clear();
+    for (int i = 0; i < LayerTable::kLayerCount; ++i) {
+        const LayerEntry* e = m_doc.layers().entry(i);
+        const QString name = Q(gb2312ToUtf8(e->nameBytes()));
+        auto* item = new QListWidgetItem(QStringLiteral("%1 %2").arg(i).arg(name));
+        item->setData(Qt::UserRole, i);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(e->visible ? Qt::Checked : Qt::Unchecked);
+        QPixmap swatch(12, 12);
+        swatch.fill(QPainterCanvas::toQColor(e->colour));
+        item->setIcon(QIcon(swatch));
+        m_layerList->addItem(item);
+    }
+    m_layerList->setCurrentRow(m_doc.environment().currentLayer);
+}
+
+void MainWindow::applyAttributePanel() {
+    auto text = [this](const char* k) { return m_attributeEdits[QString::fromLatin1(k)]->text().trimmed(); };
+    bool ok = true, all = true;
+    const double e = text("elevation").toDouble(&ok);
+    all &= ok;
+    const double inc = text("increment").toDouble(&ok);
+    all &= ok;
+    const int code = text("code").toInt(&ok);
+    all &= ok;
+    int attr[5];
+    const char* keys[5] = {"attrA", "attrB", "attrC", "attrD", "attrE"};
+    for (int i = 0; i < 5; ++i) {
+        attr[i] = text(keys[i]).toInt(&ok);
+        all &= ok;
+    }
+    const std::string gb = utf8ToGb2312(text("descriptor").toStdString());
+    if (!all || gb.size() > 20) {
+        m_op.message(MessageText(MessageId::InputValueError), MessageIcon::Warning);
+        return;
+    }
+    for (AttributeBlock* b : {&m_ctx.attributes.point, &m_ctx.attributes.line}) {
+        b->elevation = e;
+        b->code = code;
+        b->setDescriptor(gb);
+        for (int i = 0; i < 5; ++i) b->attr[static_cast<size_t>(i)] = attr[i];
+    }
+    m_ctx.attributes.increment = inc;
+    m_op.setStatus(0, m_input.attributeText());
+}
+
+void MainWindow::defineLineAttributes() {
+    VectorStore* s = m_doc.store();
+    const int symbol = s ? s->environment().currentLineSymbol : 0;
+    const auto choice = AskAttributes(m_op, std::string(MessageText(MessageId::DefineLineAttr)), m_ctx.attributes.line,
+                                      true, symbol);
+    if (!choice) return;
+    m_ctx.attributes.line = choice->block;
+    if (s) s->environment().currentLineSymbol = static_cast<int16_t>(choice->symbol);
+}
+
+void MainWindow::showLayerDialog() {
+    QDialog dlg(this);
+    dlg.setWindowTitle(QStringLiteral("显示/关闭层"));
+    auto* outer = new QVBoxLayout(&dlg);
+    auto* grid = new QGridLayout;
+    outer->addLayout(grid);
+    LayerTable table = m_doc.layers();
+    std::vector<QPushButton*> buttons;
+    for (int i = 0; i < LayerTable::kLayerCount; ++i) {
+        auto* b = new QPushButton(Q(table.buttonLabel(i)));
+        b->setCheckable(true);
+        b->setChecked(table.isVisible(i));
+        connect(b, &QPushButton::toggled, &dlg, [&table, b, i](bool on) {
+            table.entry(i)->visible = on ? 1 : 0;
+            b->setText(Q(table.buttonLabel(i)));
+        });
+        grid->addWidget(b, i / 10, i % 10);
+        buttons.push_back(b);
+    }
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    outer->addWidget(box);
+    if (dlg.exec() != QDialog::Accepted) return;
+    m_doc.layers() = table;
+    SaveLayerTable(table, m_doc.paths().settingsDir);
+    m_doc.syncEnvironment();
+    refreshLayerList();
+    m_view->redraw();
+}
+
+void MainWindow::layerOperation(int op, bool askTarget, const char* title) {
+    VectorStore* s = m_doc.store();
+    if (!s) {
+        m_op.message(MessageText(MessageId::VectorLayerError), MessageIcon::Error);
+        return;
+    }
+    Form form;
+    form.title = title;
+    FormField from;
+    from.kind = FormField::Kind::Integer;
+    from.key = "from";
+    from.label = askTarget ? "原层号" : "层号";
+    from.value = std::to_string(m_doc.environment().currentLayer);
+    form.fields.push_back(from);
+    if (askTarget) {
+        FormField to = from;
+        to.key = "to";
+        to.label = "新层号";
+        form.fields.push_back(to);
+        FormField colour;
+        colour.kind = FormField::Kind::Check;
+        colour.key = "colour";
+        colour.label = "取新层颜色";
+        colour.value = "1";
+        form.fields.push_back(colour);
+    }
+    if (!m_op.fillForm(form)) return;
+    const int f = form.find("from")->intValue();
+    const int t = askTarget ? form.find("to")->intValue() : f;
+    if (f < 0 || f > 255 || t < 0 || t > 255) {
+        m_op.message(MessageText(MessageId::LayerNoErrorRange), MessageIcon::Warning);
+        return;
+    }
+    const bool takeColour = askTarget && form.find("colour")->checked();
+    s->ChangeLayer(static_cast<uint8_t>(f), static_cast<uint8_t>(t), static_cast<LayerOperation>(op), takeColour);
+    m_view->redraw();
+}
+
+void MainWindow::zoomCommand(int id) {
+    Viewport& v = m_view->viewport_();
+    const QPoint m = m_view->viewport()->mapFromGlobal(QCursor::pos());
+    const QPoint c = m_view->viewport()->rect().contains(m) ? m : m_view->viewport()->rect().center();
+    bool changed = true;
+    switch (id) {
+        case cmd::kZoomIn: changed = v.zoomIn(c.x(), c.y()); break;
+        case cmd::kZoomOut: changed = v.zoomOut(c.x(), c.y()); break;
+        case cmd::kOneToOne: changed = v.oneToOne(c.x(), c.y()); break;
+        case cmd::kWholeSheet: v.toggleWholeSheet(); break;
+        default: break;
+    }
+    if (changed) {
+        m_ctx.syncView();
+        m_view->viewChanged();
+    }
+}
+
+void MainWindow::chooseTool(int id) {
+    if (m_tools.choose(id)) m_view->setToolCursor(m_tools.current()->cursor());
+    refreshActions();
+}
+
+OpenOutcome MainWindow::openPath(const QString& path) {
+    const OpenOutcome r = m_doc.OpenPath(m_op, path.toStdString());
+    if (r != OpenOutcome::Refused) afterOpen();
+    return r;
+}
+
+void MainWindow::afterOpen() {
+    m_view->sheetChanged();
+    if (!m_doc.currentPath().empty()) setWindowTitle(Q(m_doc.currentPath()) + QStringLiteral(" - Kestrik"));
+    refreshActions();
+}
+
+void MainWindow::refreshActions() {
+    for (auto& [id, a] : m_toolActions) {
+        a->setChecked(id == m_tools.currentId());
+        a->setEnabled(m_tools.has(id) && (m_doc.store() || !m_tools.tool(id)->needsVectors()));
+    }
+}
+
+}  // namespace kestrik

@@ -1,0 +1,75 @@
+// The main frame: menus built from the command table, two tool bars, the four-pane
+// status bar, the dockable attribute-and-layer bar and the sheet view. Owns the
+// document, the tool objects (one per available tool mode) and the operator.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <map>
+
+#include "app/document.h"
+#include "gui/qt_operator.h"
+#include "view/tool_set.h"
+#include "view/view_input.h"
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+namespace kestrik {
+
+class SheetView;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(ConfigPaths paths, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Opens a raster or vector file as the open command does after its dialog.
+    OpenOutcome openPath(const QString& path);
+    // Runs a menu or tool command by id; false when it is not available.
+    bool runCommand(int id);
+    QAction* action(int id) const;
+    bool commandAvailable(int id) const;
+
+    Document& document() { return m_doc; }
+    ToolContext& toolContext() { return m_ctx; }
+    ToolSet& tools() { return m_tools; }
+    SheetView* sheetView() const { return m_view; }
+    QString statusText(int pane) const;
+    QtOperator& operatorForTests() { return m_op; }
+
+private:
+    void buildMenus();
+    void buildToolBars();
+    void buildStatusBar();
+    void buildAttributeBar();
+    void registerHandlers();
+    void refreshActions();
+    void refreshLayerList();
+    void afterOpen();
+    void chooseTool(int id);
+    void zoomCommand(int id);
+    void layerOperation(int op, bool askTarget, const char* title);
+    void applyAttributePanel();
+    void defineLineAttributes();
+    void showLayerDialog();
+
+    Document m_doc;
+    ToolContext m_ctx;
+    ToolSet m_tools;
+    ViewInput m_input;
+    QtOperator m_op;
+    SheetView* m_view = nullptr;
+    QDockWidget* m_attributeBar = nullptr;
+    QListWidget* m_layerList = nullptr;
+    std::map<QString, QLineEdit*> m_attributeEdits;
+    std::map<int, std::function<void()>> m_handlers;
+    std::map<int, QAction*> m_actions;
+    std::map<int, QAction*> m_toolActions;
+};
+
+}  // namespace kestrik

@@ -1,0 +1,95 @@
+#include "gui/qt_operator.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+#include "gui/form_dialog.h"
+
+namespace kestrik {
+
+namespace {
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+}  // namespace
+
+void QtOperator::message(std::string_view text, MessageIcon icon) {
+    QMessageBox box(m_parent);
+    box.setWindowTitle(QStringLiteral("Kestrik"));
+    box.setText(Q(text));
+    switch (icon) {
+        case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.exec();
+}
+
+bool QtOperator::askYesNo(std::string_view text) {
+    QMessageBox box(m_parent);
+    box.setWindowTitle(QStringLiteral("Kestrik"));
+    box.setText(Q(text));
+    box.setIcon(QMessageBox::Question);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::string> QtOperator::prompt(std::string_view label, std::string_view defaultValue) {
+    bool ok = false;
+    const QString v = QInputDialog::getText(m_parent, QStringLiteral("Kestrik"), Q(label), QLineEdit::Normal,
+                                            Q(defaultValue), &ok);
+    if (!ok) return std::nullopt;
+    return v.toStdString();
+}
+
+bool QtOperator::fillForm(Form& form) {
+    FormDialog dlg(form, m_parent);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    dlg.collect();
+    return true;
+}
+
+QString QtOperator::qtFilter(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty()) break;
+        QString pattern = parts[i + 1];
+        pattern.replace(';', ' ');
+        out << QStringLiteral("%1 (%2)").arg(parts[i], pattern);
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+std::optional<std::string> QtOperator::chooseFile(const FileChoice& choice) {
+    const QString title = QString::fromStdString(choice.title);
+    const QString filter = qtFilter(choice.filter);
+    const QString start = QString::fromStdString(choice.defaultName);
+    const QString path = choice.save ? QFileDialog::getSaveFileName(m_parent, title, start, filter)
+                                     : QFileDialog::getOpenFileName(m_parent, title, start, filter, nullptr,
+                                                                    QFileDialog::ReadOnly);
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+}
+
+void QtOperator::setStatus(int pane, std::string_view text) {
+    if (pane < 0 || pane > 3 || !panes[pane]) return;
+    panes[pane]->setText(Q(text));
+}
+
+void QtOperator::setWaitCursor(bool on) {
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+}  // namespace kestrik

@@ -1,0 +1,186 @@
+#include "view/raster_display.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "raster/raster_image.h"
+
+namespace kestrik {
+
+namespace {
+
+// Pair table: the 8 bits of a byte (MSB leftmost, 1 background) to 4 bits, each the
+// AND of one pair, so a pair is background only when both of its pixels are.
+constexpr std::array<uint8_t, 256> MakePairTable() {
+    std::array<uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        int out = 0;
+        for (int j = 0; j < 4; ++j) {
+            const int hi = (b >> (7 - 2 * j)) & 1;
+            const int lo = (b >> (6 - 2 * j)) & 1;
+            out |= (hi & lo) << (3 - j);
+        }
+        t[static_cast<size_t>(b)] = static_cast<uint8_t>(out);
+    }
+    return t;
+}
+constexpr std::array<uint8_t, 256> kPairTable = MakePairTable();
+
+// Sets the bits of a row past `width` pixels to background.
+void PadRow(uint8_t* row, int32_t width, int32_t stride) {
+    const int32_t full = width / 8;
+    const int rem = width % 8;
+    int32_t i = full;
+    if (rem != 0) {
+        row[i] = static_cast<uint8_t>(row[i] | (0xFFu >> rem));
+        ++i;
+    }
+    for (; i < stride; ++i) row[i] = 0xFF;
+}
+
+}  // namespace
+
+void OwnedBitPlane::allocate(int32_t width, int32_t height) {
+    plane.width = width;
+    plane.height = height;
+    plane.stride = BitPlane::strideFor(width);
+    bytes.assign(static_cast<size_t>(plane.stride) * static_cast<size_t>(height), 0xFF);
+    plane.bits = bytes.data();
+}
+
+void ReduceBinaryByTwo(const BitPlane& src, OwnedBitPlane& dst) {
+    const int32_t w = (src.width + 1) / 2;
+    const int32_t h = (src.height + 1) / 2;
+    dst.allocate(w, h);
+    if (w == 0 || h == 0) return;
+    std::vector<uint8_t> merged(static_cast<size_t>(src.stride) + 1, 0xFF);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* a = src.imageRow(2 * y);
+        const uint8_t* b = (2 * y + 1 < src.height) ? src.imageRow(2 * y + 1) : a;
+        for (int32_t i = 0; i < src.stride; ++i) merged[static_cast<size_t>(i)] = a[i] & b[i];
+        PadRow(merged.data(), src.width, src.stride);
+        uint8_t* out = dst.plane.imageRow(y);
+        const int32_t outBytes = (w + 7) / 8;
+        for (int32_t o = 0; o < outBytes; ++o) {
+            const uint8_t hi = kPairTable[merged[static_cast<size_t>(2 * o)]];
+            const uint8_t lo = kPairTable[merged[static_cast<size_t>(2 * o + 1)]];
+            out[o] = static_cast<uint8_t>((hi << 4) | lo);
+        }
+        PadRow(out, w, dst.plane.stride);
+    }
+}
+
+void ReduceBinaryByTwoReference(const BitPlane& src, OwnedBitPlane& dst) {
+    const int32_t w = (src.width + 1) / 2;
+    const int32_t h = (src.height + 1) / 2;
+    dst.allocate(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            bool ink = false;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                    if (src.contains(2 * x + dx, 2 * y + dy) && src.isInk(2 * x + dx, 2 * y + dy)) ink = true;
+            dst.plane.setInk(x, y, ink);
+        }
+}
+
+void BinaryPyramid::setSource(const BitPlane& plane) {
+    m_source = plane;
+    m_levels.clear();
+}
+
+void BinaryPyramid::reset() { m_levels.clear(); }
+
+const BitPlane& BinaryPyramid::level(int k) {
+    k = std::clamp(k, 0, kMaxLevels);
+    if (k == 0) return m_source;
+    while (static_cast<int>(m_levels.size()) < k) {
+        const BitPlane& below = m_levels.empty() ? m_source : m_levels.back().plane;
+        OwnedBitPlane next;
+        ReduceBinaryByTwo(below, next);
+        m_levels.push_back(std::move(next));
+    }
+    return m_levels[static_cast<size_t>(k - 1)].plane;
+}
+
+int PyramidLevelFor(float scale) {
+    int k = 0;
+    float f = 1.0f;
+    while (f < scale && k < BinaryPyramid::kMaxLevels) {
+        f *= 2.0f;
+        ++k;
+    }
+    return k;
+}
+
+void RasterDisplay::setRaster(const RasterImage* image) {
+    m_image = (image && !image->empty()) ? image : nullptr;
+    rasterChanged();
+}
+
+void RasterDisplay::rasterChanged() {
+    m_pyramid.reset();
+    m_palette.clear();
+    m_binary = false;
+    if (!m_image) return;
+    m_binary = m_image->bitsPerPixel() == 1;
+    if (m_binary) {
+        // The plane is only read here; the pyramid never writes through it.
+        m_pyramid.setSource(const_cast<RasterImage*>(m_image)->bitPlane());
+    }
+    for (const Rgb& c : m_image->palette())
+        m_palette.push_back(uint32_t{c.r} | (uint32_t{c.g} << 8) | (uint32_t{c.b} << 16));
+    const uint32_t entries = m_image->bitsPerPixel() <= 8 ? (1u << m_image->bitsPerPixel()) : 0u;
+    while (m_palette.size() < entries) m_palette.push_back(0);
+}
+
+int RasterDisplay::width() const { return m_image ? m_image->width() : 0; }
+int RasterDisplay::height() const { return m_image ? m_image->height() : 0; }
+
+void RasterDisplay::draw(Canvas& canvas, const Viewport& view) {
+    if (!m_image) return;
+    SheetRect r = view.visibleRect();
+    r.right = std::min(r.right, width());
+    r.bottom = std::min(r.bottom, height());
+    if (r.empty()) return;
+
+    CanvasBitmap bmp;
+    int k = 0;
+    if (m_binary) {
+        k = PyramidLevelFor(view.scale());
+        const BitPlane& p = m_pyramid.level(k);
+        bmp.bits = p.bits;
+        bmp.width = p.width;
+        bmp.height = p.height;
+        bmp.stride = p.stride;
+        bmp.bitsPerPixel = 1;
+    } else {
+        bmp.bits = m_image->pixels();
+        bmp.width = m_image->width();
+        bmp.height = m_image->height();
+        bmp.stride = static_cast<int>(m_image->rowBytes());
+        bmp.bitsPerPixel = static_cast<int>(m_image->bitsPerPixel());
+    }
+    bmp.palette = m_palette.empty() ? nullptr : m_palette.data();
+
+    const int f = 1 << k;
+    const int sx = r.left / f;
+    const int sy = r.top / f;
+    const int ex = std::min(bmp.width, (r.right + f - 1) / f);
+    const int ey = std::min(bmp.height, (r.bottom + f - 1) / f);
+    if (ex <= sx || ey <= sy) return;
+    // Destination: where the level rectangle's sheet corners fall on the client.
+    const double dx0 = view.clientX(static_cast<double>(sx) * f);
+    const double dy0 = view.clientY(static_cast<double>(sy) * f);
+    const double dx1 = view.clientX(static_cast<double>(ex) * f);
+    const double dy1 = view.clientY(static_cast<double>(ey) * f);
+    const int dx = static_cast<int>(std::floor(dx0));
+    const int dy = static_cast<int>(std::floor(dy0));
+    const int dw = std::max(1, static_cast<int>(std::ceil(dx1)) - dx);
+    const int dh = std::max(1, static_cast<int>(std::ceil(dy1)) - dy);
+    canvas.blit(bmp, sx, sy, ex - sx, ey - sy, dx, dy, dw, dh);
+}
+
+}  // namespace kestrik

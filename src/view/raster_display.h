@@ -1,0 +1,86 @@
+// Raster display at every scale.
+//
+// A binary sheet reduced for display must keep its thin line work: plain
+// nearest-pixel sampling at scale 8 shows one column in eight and loses almost every
+// one-pixel line. The display therefore keeps a pyramid of reduced copies, each half
+// the size of the one below, in which a pixel is ink when any pixel of its 2 x 2 block
+// is ink. A paint picks the first level at least as coarse as the view scale and
+// stretches that level's visible rectangle (a factor between 0.5 and 1) to the
+// client, so no ink pixel of the level is skipped. Levels are built once, on first
+// use, and kept until the raster changes, so panning costs only the visible part.
+//
+// Rasters of other depths are shown from the full image (the canvas samples them).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "raster/bit_plane.h"
+#include "view/canvas.h"
+#include "view/viewport.h"
+
+namespace kestrik {
+
+class RasterImage;
+
+// Owns the bytes of a 1-bit plane in the stored layout (rows bottom-up, 4-byte
+// aligned, bit 0 ink). Padding bits past the width are background.
+struct OwnedBitPlane {
+    std::vector<uint8_t> bytes;
+    BitPlane plane;
+    void allocate(int32_t width, int32_t height);  // all background
+};
+
+// Halves `src` in both axes (rounding up) keeping ink: output pixel (x, y) is ink when
+// any of source pixels (2x..2x+1, 2y..2y+1) inside the source is ink. Works on whole
+// bytes through a 256-entry table.
+void ReduceBinaryByTwo(const BitPlane& src, OwnedBitPlane& dst);
+// The plain per-pixel form of the same reduction (kept as the reference).
+void ReduceBinaryByTwoReference(const BitPlane& src, OwnedBitPlane& dst);
+
+class BinaryPyramid {
+public:
+    static constexpr int kMaxLevels = 8;  // down to 1/256, past the largest whole-sheet scale
+    // The plane is viewed, not copied; call reset() when its pixels change.
+    void setSource(const BitPlane& plane);
+    void reset();
+    // Level 0 is the source; level k is reduced 2^k times. Built on first request.
+    const BitPlane& level(int k);
+    int builtLevels() const { return static_cast<int>(m_levels.size()); }
+    const uint8_t* builtBits(int k) const {
+        return k >= 1 && k <= builtLevels() ? m_levels[static_cast<size_t>(k - 1)].plane.bits : nullptr;
+    }
+
+private:
+    BitPlane m_source;
+    std::vector<OwnedBitPlane> m_levels;  // m_levels[i] is level i + 1
+};
+
+// The level a view scale draws from: the smallest k with 2^k >= scale (0 for s <= 1).
+int PyramidLevelFor(float scale);
+
+// What the painter needs of a raster: draws the visible part of it.
+class RasterDisplay {
+public:
+    // `image` may be null (no raster). Keeps a pointer; call rasterChanged() after
+    // any edit of its pixels.
+    void setRaster(const RasterImage* image);
+    void rasterChanged();
+    const RasterImage* raster() const { return m_image; }
+    bool binary() const { return m_binary; }
+    int width() const;
+    int height() const;
+    // Draws the raster part inside the view's visible rectangle.
+    void draw(Canvas& canvas, const Viewport& view);
+    // Reduced copies built so far, and the pixels of level k (null when not built).
+    int builtLevels() const { return m_pyramid.builtLevels(); }
+    const uint8_t* levelBits(int k) const { return m_pyramid.builtBits(k); }
+
+private:
+    const RasterImage* m_image = nullptr;
+    bool m_binary = false;
+    BinaryPyramid m_pyramid;
+    std::vector<uint32_t> m_palette;
+};
+
+}  // namespace kestrik

@@ -1,0 +1,61 @@
+// The sheet painter: raster underneath, then the vector objects of the store, then
+// the line under construction. Only the tiles (640 x 400 sheet pixels) that meet the
+// visible rectangle are walked. Used by the Qt view on its back buffer and by
+// anything that renders a sheet without a window.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "view/canvas.h"
+#include "view/viewport.h"
+
+namespace kestrik {
+
+class VectorStore;
+class RasterDisplay;
+
+// The document's display switches.
+struct DisplayOptions {
+    bool showRaster = true;
+    bool showVectors = true;
+    bool symbolized = false;     // F7: line widths (and symbols where a library exists)
+    int elevationMode = 0;       // point elevations and free ends: 0 off, 1, 2
+    bool backgroundBlack = true; // fill colour outside the sheet or without raster
+    bool paletteColour = false;  // map line colours through the raster palette table
+    int resolution = 0;          // scan resolution (dpi) for line widths in symbolized display
+};
+
+// Hatch of a closed line's fill by its closed kind.
+FillStyle FillForClosedKind(uint8_t closedKind);
+
+class SheetPainter {
+public:
+    // `store` and `raster` may be null.
+    void paint(Canvas& canvas, const Viewport& view, const VectorStore* store, RasterDisplay* raster,
+               const DisplayOptions& options);
+
+    // Drawing one line record in a colour (highlight, erase), whole, with the plain pen.
+    static void drawWholeLine(Canvas& canvas, const Viewport& view, const VectorStore& store, int32_t record,
+                              uint32_t colour, int width = 1);
+    static void drawPointMark(Canvas& canvas, const Viewport& view, float x, float y, uint32_t colour, int size);
+
+    // Palette colours of the raster (0x00BBGGRR), for the palette-colour option; empty
+    // when the raster has none or is 1-bit.
+    std::vector<uint32_t> rasterPalette;
+
+private:
+    void paintTile(Canvas& canvas, const Viewport& view, const VectorStore& store, const DisplayOptions& o, int col,
+                   int row);
+    void paintObjects(Canvas& canvas, const Viewport& view, const VectorStore& store, const DisplayOptions& o);
+    void paintBuffer(Canvas& canvas, const Viewport& view, const VectorStore& store);
+    uint32_t lineColour(uint32_t colour) const;
+    std::vector<CanvasPoint> m_pts;  // reused between lines
+    std::vector<int32_t> m_filled;   // closed lines already filled in this paint
+};
+
+// The line colours of the palette-colour option: a colour whose nearest raster palette
+// index is below 10 is shown as entry `index` of this table.
+extern const uint32_t kPaletteLineColours[10];
+
+}  // namespace kestrik

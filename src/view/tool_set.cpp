@@ -1,0 +1,34 @@
+#include "view/tool_set.h"
+
+#include "view/edit_tools.h"
+#include "view/view_tools.h"
+
+namespace kestrik {
+
+ToolSet::ToolSet(ToolContext& ctx) : m_ctx(ctx) {
+    add(kToolZoom, std::make_unique<ZoomTool>(ctx));
+    add(kToolMoveSheet, std::make_unique<PanTool>(ctx));
+    add(kToolRange, std::make_unique<RangeTool>(ctx));
+    add(kToolDelete, std::make_unique<DeleteTool>(ctx));
+    add(kToolPointAttribute, std::make_unique<PointAttributeTool>(ctx));
+    add(kToolLineAttribute, std::make_unique<LineAttributeTool>(ctx));
+}
+
+void ToolSet::add(int id, std::unique_ptr<Tool> tool) { m_tools[id] = std::move(tool); }
+
+Tool* ToolSet::tool(int id) const {
+    const auto it = m_tools.find(id);
+    return it == m_tools.end() ? nullptr : it->second.get();
+}
+
+bool ToolSet::choose(int id) {
+    Tool* t = tool(id);
+    if (!t) return false;
+    if (t->needsVectors() && !m_ctx.store) return false;
+    m_currentId = id;
+    m_current = t;
+    t->start();
+    return true;
+}
+
+}  // namespace kestrik

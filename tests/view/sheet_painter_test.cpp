@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "raster/raster_image.h"
+#include "view/pixel_canvas.h"
+#include "view/raster_display.h"
+#include "view/sheet_painter.h"
+#include "view_fixtures.h"
+
+namespace kestrik {
+namespace {
+
+using testing::AddLine;
+using testing::AddPointAt;
+using testing::MakeStore;
+using testing::RecordingCanvas;
+
+Viewport ViewOf(int sw, int sh, int cw, int ch, float s, int ox, int oy) {
+    Viewport v;
+    v.setSheetSize(sw, sh, true);
+    v.setClientSize(cw, ch);
+    v.setScale(s);
+    v.setOrigin(ox, oy);
+    return v;
+}
+
+// Known vectors land on the expected pixels, over the raster, at 1:1 and reduced.
+TEST(SheetPainter, VectorsLandOnTheirPixelsOverTheRaster) {
+    auto store = MakeStore(1600, 1000);
+    AddLine(*store, {{100, 50}, {300, 50}}, 0, 0, 0x0000FF);    // red, horizontal
+    AddLine(*store, {{700, 100}, {700, 500}}, 0, 0, 0x00FF00);  // green, crosses into tile column 1
+    RasterImage img;
+    ASSERT_TRUE(img.create(1600, 1000, 1));
+    img.bitPlane().setInk(400, 20, true);
+    RasterDisplay raster;
+    raster.setRaster(&img);
+    DisplayOptions o;
+    SheetPainter painter;
+
+    Viewport v = ViewOf(1600, 1000, 800, 600, 1.0f, 0, 0);
+    PixelCanvas c(800, 600, 0x808080);
+    painter.paint(c, v, store.get(), &raster, o);
+    EXPECT_EQ(c.pixel(200, 50), 0x0000FFu);
+    EXPECT_EQ(c.pixel(100, 50), 0x0000FFu);
+    EXPECT_EQ(c.pixel(700, 300), 0x00FF00u);
+    EXPECT_EQ(c.pixel(400, 20), 0x000000u);  // raster ink
+    EXPECT_EQ(c.pixel(200, 60), 0xFFFFFFu);  // raster background
+    EXPECT_EQ(c.pixel(200, 49), 0xFFFFFFu);
+
+    // Reduced by 4 from origin (400, 0): line 2 at client x 75.
+    Viewport r = ViewOf(1600, 1000, 300, 250, 4.0f, 400, 0);
+    PixelCanvas d(300, 250, 0x808080);
+    painter.paint(d, r, store.get(), &raster, o);
+    EXPECT_EQ(d.pixel(75, 50), 0x00FF00u);
+    EXPECT_EQ(d.pixel(0, 5), 0x000000u);  // the ink pixel at (400, 20) kept by the reduction
+}
+
+TEST(SheetPainter, PenStyleWidthAndColourFilter) {
+    auto store = MakeStore(1000, 1000);
+    const RecordOffset dotted = AddLine(*store, {{10, 10}, {200, 10}}, 0, 0, 0x000000, -2);
+    store->lineAt(dotted)->setLineWidth(-4);
+    AddLine(*store, {{10, 30}, {200, 30}}, 0, 0, 0x0000FF);   // red: in the filter table
+    AddLine(*store, {{10, 50}, {200, 50}}, 0, 0, 0x123456);   // not in the table
+    AddPointAt(*store, 500, 500, 0x0000FF);
+    Viewport v = ViewOf(1000, 1000, 400, 300, 1.0f, 0, 0);
+    DisplayOptions o;
+    SheetPainter painter;
+    RecordingCanvas c;
+    painter.paint(c, v, store.get(), nullptr, o);
+    ASSERT_EQ(c.count("polyline"), 3);
+    EXPECT_EQ(c.ops[1].pen.style, PenStyle::Dot);  // after the background fill
+    EXPECT_EQ(c.ops[1].pen.width, 1);
+
+    o.symbolized = true;  // widths in symbolized display: -lineWidth / s pixels
+    RecordingCanvas s;
+    painter.paint(s, v, store.get(), nullptr, o);
+    EXPECT_EQ(s.ops[1].pen.width, 4);
+
+    // Red switched off in the colour filter (entry 5): the red line and point vanish.
+    store->environment().colourMask = static_cast<uint16_t>(0xFFFF & ~(1u << 5));
+    o.symbolized = false;
+    RecordingCanvas f;
+    painter.paint(f, v, store.get(), nullptr, o);
+    EXPECT_EQ(f.count("polyline"), 2);
+    EXPECT_EQ(f.count("marker"), 0);
+    bool sawForeign = false;
+    for (const auto& op : f.ops) sawForeign |= op.what == "polyline" && op.pen.colour == 0x123456u;
+    EXPECT_TRUE(sawForeign);
+}
+
+TEST(SheetPainter, ClosedLineWithLabelIsFilledAndMarked) {
+    auto store = MakeStore(1000, 1000);
+    const RecordOffset ring = AddLine(*store, {{100, 100}, {200, 100}, {200, 200}, {100, 100}}, 0, 0, 0x00FF00);
+    store->lineAt(ring)->setLabel(170, 130);
+    store->lineAt(ring)->setClosedFlag(2);
+    AddLine(*store, {{300, 300}, {400, 300}}, 0, 0);
+    store->lineAt(store->lastAdded())->setStartNode(0);
+    Viewport v = ViewOf(1000, 1000, 500, 500, 1.0f, 0, 0);
+    DisplayOptions o;
+    o.elevationMode = 1;
+    SheetPainter painter;
+    RecordingCanvas c;
+    painter.paint(c, v, store.get(), nullptr, o);
+    int fills = 0, labelMarks = 0, endMarks = 0;
+    for (const auto& op : c.ops) {
+        if (op.what == "polygon" && op.fill == FillForClosedKind(2)) ++fills;
+        if (op.what == "marker" && op.pen.width == 10 && op.pen.colour == 0x0000FFu) ++labelMarks;
+        if (op.what == "marker" && op.pen.width == 3 && op.pen.colour == 0x00FFFFu) ++endMarks;
+    }
+    EXPECT_EQ(fills, 1);
+    EXPECT_EQ(labelMarks, 1);
+    EXPECT_EQ(endMarks, 2);  // the open line's two free ends; the ring has none
+}
+
+}  // namespace
+}  // namespace kestrik
