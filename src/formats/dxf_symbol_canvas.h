@@ -33,8 +33,7 @@ public:
     void line(CanvasPoint a, CanvasPoint b, const Pen& pen) override;
     void polyline(const std::vector<CanvasPoint>& pts, const Pen& pen) override;
     void marker(CanvasPoint at, MarkerShape shape, int size, const Pen& pen) override;
-    void polygon(const std::vector<CanvasPoint>& pts, const Pen& outline, uint32_t fillColour,
-                 FillStyle fill) override;
+    void polygon(const std::vector<CanvasPoint>& pts, const Pen& outline, uint32_t fillColour, FillStyle fill) override;
     void ellipse(CanvasPoint centre, double rx, double ry, const Pen& pen) override;
     void text(CanvasPoint, std::string_view, uint32_t, int, double) override {}
     void blit(const CanvasBitmap&, int, int, int, int, int, int, int, int) override {}

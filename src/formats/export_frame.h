@@ -34,7 +34,7 @@ struct ExportFrame {
     float exportScale = 1.0f;  // 1 / scale denominator for an unlocated sheet
     double offsetX = 0;        // added to the scaled x and y of an unlocated sheet
     double offsetY = 0;
-    double elevationOffset = 0;     // added to every assigned elevation
+    double elevationOffset = 0;      // added to every assigned elevation
     int16_t selectedSymbolCode = 0;  // boundary and check points
 };
 

@@ -169,10 +169,18 @@ TEST(DxfRoundTrip, ReimportingOurDxfGivesBackTheSameLines) {
                 got.push_back(pts);
                 break;
             }
-            case RecordKind::Point: ++points; break;
-            case RecordKind::Text: ++texts; break;
-            case RecordKind::Circle: ++circles; break;
-            case RecordKind::Arc: ++arcs; break;
+            case RecordKind::Point:
+                ++points;
+                break;
+            case RecordKind::Text:
+                ++texts;
+                break;
+            case RecordKind::Circle:
+                ++circles;
+                break;
+            case RecordKind::Arc:
+                ++arcs;
+                break;
         }
     }
     const std::vector<std::vector<VecPoint>> want = {

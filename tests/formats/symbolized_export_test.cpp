@@ -71,8 +71,8 @@ std::vector<Entity> entitiesOf(const std::string& dxf) {
 
 // Point symbol 1: a stroke from (-10, 0) to (10, 0) and a circle of radius 5 units.
 PointSymbolLibrary testPointSymbols() {
-    return BuildPointSymbolLibrary({{EncodeStrokeWord(10, -2000), EncodeStrokeWord(0, 2000), EncodeStrokeWord(21, 10),
-                                     EncodeStrokeWord(99, 0)}});
+    return BuildPointSymbolLibrary(
+        {{EncodeStrokeWord(10, -2000), EncodeStrokeWord(0, 2000), EncodeStrokeWord(21, 10), EncodeStrokeWord(99, 0)}});
 }
 
 // Line symbol 1: dashes of 2 mm with 1 mm gaps, 0.3 mm wide; line symbol 2: an
@@ -171,7 +171,7 @@ TEST(SymbolizedDxf, TickedLineSymbolKeepsItsStrokeAndAddsMarks) {
         if (e.type != "POLYLINE" || e.value(40) != "0.100000") continue;
         ASSERT_EQ(e.vertices.size(), 2u);
         const double dx = e.vertices[1].first - e.vertices[0].first, dy = e.vertices[1].second - e.vertices[0].second;
-        if (std::fabs(dx) > 29) ++strokes;  // the 30 mm centre stroke
+        if (std::fabs(dx) > 29) ++strokes;                                           // the 30 mm centre stroke
         if (std::fabs(dx) < 1e-6 && std::fabs(std::fabs(dy) - 1.0) < 1e-3) ++ticks;  // 1 mm ticks
     }
     EXPECT_EQ(strokes, 1);
@@ -210,7 +210,8 @@ TEST(SymbolizedDxf, ShippedLibrariesGiveAFileEzdxfAccepts) {
     if (!std::filesystem::exists("/usr/bin/python3") || runCommand("/usr/bin/python3 -c 'import ezdxf'", out) != 0)
         GTEST_SKIP() << "python3-ezdxf is not installed";
     ASSERT_EQ(runCommand("/usr/bin/python3 -c \"import ezdxf,sys; d = ezdxf.readfile(sys.argv[1]); "
-                         "print(len(d.audit().errors))\" '" + dir.file("s.dxf") + "'",
+                         "print(len(d.audit().errors))\" '" +
+                             dir.file("s.dxf") + "'",
                          out),
               0)
         << out;
