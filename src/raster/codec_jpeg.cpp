@@ -24,7 +24,19 @@ struct ErrorMgr {
     jmp_buf jump;
     char text[JMSG_LENGTH_MAX];
     bool truncated;
+    // The functions that call setjmp build no strings themselves (a string's locals
+    // may be clobbered by the long jump): they leave a fixed text here, or `jumped`
+    // for the library's own message in `text`, and their callers compose the error.
+    bool jumped;
+    const char* failure;
 };
+
+// The error text after a failed decode or encode; `own` is what a helper already said.
+std::string failureText(const ErrorMgr& em, const std::string& own) {
+    if (em.jumped) return std::string("JPEG: ") + em.text;
+    if (em.failure) return em.failure;
+    return own;
+}
 
 void errorExit(j_common_ptr cinfo) {
     auto* e = reinterpret_cast<ErrorMgr*>(cinfo->err);
@@ -82,7 +94,7 @@ void termDest(j_compress_ptr c) {
 bool decodeInto(jpeg_decompress_struct& c, ErrorMgr& em, const uint8_t* data, size_t size, RasterImage& img,
                 std::vector<uint8_t>& line, const DecodeLimits& limits, std::string& error) {
     if (setjmp(em.jump)) {
-        error = std::string("JPEG: ") + em.text;
+        em.jumped = true;
         return false;
     }
     jpeg_create_decompress(&c);
@@ -98,7 +110,7 @@ bool decodeInto(jpeg_decompress_struct& c, ErrorMgr& em, const uint8_t* data, si
     }
     jpeg_start_decompress(&c);
     if (c.output_width != c.image_width || c.output_height != c.image_height) {
-        error = "JPEG: unexpected output size";
+        em.failure = "JPEG: unexpected output size";
         jpeg_destroy_decompress(&c);
         return false;
     }
@@ -132,7 +144,7 @@ bool decodeInto(jpeg_decompress_struct& c, ErrorMgr& em, const uint8_t* data, si
     if (c.density_unit == 2 && c.X_density > 0 && c.Y_density > 0)
         img.setDpi(static_cast<int32_t>(c.X_density * 2.54 + 0.5), static_cast<int32_t>(c.Y_density * 2.54 + 0.5));
     if (em.truncated) {
-        error = "JPEG: file truncated";
+        em.failure = "JPEG: file truncated";
         jpeg_destroy_decompress(&c);
         return false;
     }
@@ -142,9 +154,9 @@ bool decodeInto(jpeg_decompress_struct& c, ErrorMgr& em, const uint8_t* data, si
 }
 
 bool encodeFrom(jpeg_compress_struct& c, ErrorMgr& em, SinkDest& dest, const RasterImage& image,
-                std::vector<uint8_t>& line, int quality, std::string& error) {
+                std::vector<uint8_t>& line, int quality) {
     if (setjmp(em.jump)) {
-        error = std::string("JPEG: ") + em.text;
+        em.jumped = true;
         return false;
     }
     jpeg_create_compress(&c);
@@ -209,7 +221,7 @@ bool decodeJpeg(const uint8_t* data, size_t size, RasterImage& out, std::string&
     std::string err;
     if (!decodeInto(c, em, data, size, img, line, limits, err)) {
         jpeg_destroy_decompress(&c);
-        error = err;
+        error = failureText(em, err);
         return false;
     }
     out.swap(img);
@@ -230,10 +242,9 @@ bool encodeJpeg(const RasterImage& image, ByteSink& sink, std::string& error, in
     dest->sink = &sink;
     dest->failed = false;
     std::vector<uint8_t> line(static_cast<size_t>(image.width()) * 3 + 8);
-    std::string err;
-    if (!encodeFrom(c, em, *dest, image, line, quality, err)) {
+    if (!encodeFrom(c, em, *dest, image, line, quality)) {
         jpeg_destroy_compress(&c);
-        error = err;
+        error = failureText(em, "JPEG: write failed");
         return false;
     }
     if (dest->failed) {

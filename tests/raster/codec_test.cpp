@@ -360,7 +360,8 @@ TEST(CodecTest, TiffErrorsStayOffStandardError) {
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(encodeImage(patternRaster(1, 200, 100), ImageFormatCode::Tiff, bytes, error));
-    bytes.resize(bytes.size() - 30);  // cuts into the directory at the end
+    ASSERT_GT(bytes.size(), 60u);
+    bytes.erase(bytes.end() - 30, bytes.end());  // cuts into the directory at the end
     for (size_t i = 8; i < 40 && i < bytes.size(); ++i) bytes[i] ^= 0x5A;
     ::testing::internal::CaptureStderr();
     RasterImage img;
