@@ -174,7 +174,28 @@ OpenOutcome Document::OpenPath(Operator& op, const std::string& path) {
     m_path = path;
     if (rememberLastFile) SaveLastOpenedFile(m_paths.settingsDir, path);
     openStore(op, replaceExtension3(path, "vec"));
+    LoadSymbolLibraries(op);
     return OpenOutcome::Raster;
+}
+
+void Document::LoadSymbolNames(Operator& op) {
+    if (!m_symbolNames) m_symbolNames = kestrik::LoadSymbolNames(m_paths, op);
+}
+
+void Document::LoadSymbolLibraries(Operator& op) {
+    if (!m_pointSymbols) m_pointSymbols = LoadPointSymbols(m_paths, op);
+    if (m_lineSymbolScale != m_settings.mapScale) {
+        m_lineSymbols = LoadLineSymbols(m_paths, m_settings.mapScale, op);
+        m_lineSymbolScale = m_settings.mapScale;
+    }
+}
+
+SymbolSet Document::symbols() const {
+    SymbolSet s;
+    s.names = m_symbolNames ? &*m_symbolNames : nullptr;
+    s.points = m_pointSymbols ? &*m_pointSymbols : nullptr;
+    s.lines = m_lineSymbols ? &*m_lineSymbols : nullptr;
+    return s;
 }
 
 bool Document::SaveVectorCommand(Operator& op) {

@@ -44,12 +44,17 @@ MainWindow::MainWindow(ConfigPaths paths, QWidget* parent)
     setCentralWidget(m_view);
     m_input.defineLineAttributes = [this] { defineLineAttributes(); };
     m_input.runCommand = [this](int id) { runCommand(id); };
+    m_ctx.toolChanged = [this] {
+        if (m_tools.current()) m_view->setToolCursor(m_tools.current()->cursor());
+        refreshActions();
+    };
     registerHandlers();
     buildMenus();
     buildToolBars();
     buildStatusBar();
     buildAttributeBar();
     setWindowTitle(QStringLiteral("Kestrik"));
+    m_doc.LoadSymbolNames(m_op);
     m_view->sheetChanged();
     refreshActions();
 }
@@ -90,6 +95,8 @@ void MainWindow::registerHandlers() {
         if (RunConfigurationCommand(m_op, m_doc.settings(), m_doc.paths().settingsDir) ==
             ConfigurationOutcome::Applied) {
             m_doc.syncEnvironment();
+            if (m_doc.raster()) m_doc.LoadSymbolLibraries(m_op);  // the map scale picks the line library
+            m_view->symbolsChanged();
             m_view->redraw();
         }
     };
@@ -392,8 +399,7 @@ void MainWindow::zoomCommand(int id) {
 }
 
 void MainWindow::chooseTool(int id) {
-    if (m_tools.choose(id)) m_view->setToolCursor(m_tools.current()->cursor());
-    refreshActions();
+    if (!m_tools.choose(id)) refreshActions();  // refused: the buttons show the current tool again
 }
 
 OpenOutcome MainWindow::openPath(const QString& path) {

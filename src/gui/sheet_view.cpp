@@ -84,10 +84,16 @@ void SheetView::sheetChanged() {
             m_painter.rasterPalette.push_back(uint32_t{c.r} | (uint32_t{c.g} << 8) | (uint32_t{c.b} << 16));
     m_ctx.store = m_doc.store();
     m_ctx.pick.clear();
+    m_painter.symbols = m_doc.symbols();
     m_view.setSheetSize(m_doc.sheetWidth(), m_doc.sheetHeight(), m_doc.binaryRaster());
     m_view.reset();
     m_ctx.syncView();
     viewChanged();
+}
+
+void SheetView::symbolsChanged() {
+    m_painter.symbols = m_doc.symbols();
+    redraw();
 }
 
 void SheetView::updateScrollBars() {

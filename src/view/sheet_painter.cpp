@@ -8,6 +8,9 @@
 #include "app/text_encoding.h"
 #include "vector/vector_store.h"
 #include "view/raster_display.h"
+#include "view/symbol_line_library.h"
+#include "view/symbol_names.h"
+#include "view/symbol_point_library.h"
 
 namespace kestrik {
 
@@ -80,6 +83,7 @@ void SheetPainter::paint(Canvas& canvas, const Viewport& view, const VectorStore
 
     const SheetRect r = view.visibleRect();
     m_filled.clear();
+    m_symbolized.clear();
     if (!r.empty()) {
         const int c0 = r.left / kTileWidth, c1 = (r.right - 1) / kTileWidth;
         const int r0 = r.top / kTileHeight, r1 = (r.bottom - 1) / kTileHeight;
@@ -108,7 +112,10 @@ void SheetPainter::paintTile(Canvas& canvas, const Viewport& view, const VectorS
             const auto p = store.pointAt(off);
             if (!p || !p->live() || store.IsHidden(p->layer(), p->colour())) continue;
             const CanvasPoint c = ToClient(view, p->x(), p->y());
-            canvas.marker(c, MarkerShape::Square, 4, Pen{p->colour(), 1, PenStyle::Solid});
+            const bool drewSymbol = o.symbolized && p->symbolNumber() != 0 && symbols.names && symbols.points &&
+                                    DrawPointSymbol(canvas, *symbols.names, *symbols.points, p->symbolNumber(), c,
+                                                    p->angle(), p->colour(), PointSymbolSize(o.resolution, s));
+            if (!drewSymbol) canvas.marker(c, MarkerShape::Square, 4, Pen{p->colour(), 1, PenStyle::Solid});
             if (o.elevationMode == 1) {
                 const AttributeBlock a = p->attributes();
                 if (a.elevation < kNoElevation) {
@@ -129,6 +136,18 @@ void SheetPainter::paintTile(Canvas& canvas, const Viewport& view, const VectorS
         if (o.symbolized) {
             const double w = l->lineWidth() >= 0 ? l->lineWidth() * o.resolution / 254.0 / s : -l->lineWidth() / s;
             pen.width = std::max(1, static_cast<int>(std::clamp(w, 0.0, 1000.0)));
+        }
+        // Symbolized display: the whole line once as its symbol; plain when it has none.
+        if (o.symbolized && sym > 0 && symbols.lines) {
+            if (std::find(m_symbolized.begin(), m_symbolized.end(), off) != m_symbolized.end()) continue;
+            std::vector<CanvasPoint> whole;
+            whole.reserve(static_cast<size_t>(n));
+            for (int j = 0; j < n; ++j) whole.push_back(ToClient(view, l->x(j), l->y(j)));
+            if (DrawLineSymbol(canvas, *symbols.lines, sym, whole, pen.colour, PointSymbolSize(o.resolution, s),
+                               symbols.points)) {
+                m_symbolized.push_back(off);
+                continue;
+            }
         }
         // From the tile's segment: move to its first point, draw on, skipping points
         // within one screen pixel of the last drawn, and stop after the first point

@@ -14,6 +14,17 @@ namespace kestrik {
 
 class VectorStore;
 class RasterDisplay;
+struct SymbolNameTable;
+class PointSymbolLibrary;
+struct LineSymbolLibrary;
+
+// The symbol libraries of symbolized display (any may be null: that kind is then
+// drawn plain).
+struct SymbolSet {
+    const SymbolNameTable* names = nullptr;
+    const PointSymbolLibrary* points = nullptr;
+    const LineSymbolLibrary* lines = nullptr;
+};
 
 // The document's display switches.
 struct DisplayOptions {
@@ -43,6 +54,7 @@ public:
     // Palette colours of the raster (0x00BBGGRR), for the palette-colour option; empty
     // when the raster has none or is 1-bit.
     std::vector<uint32_t> rasterPalette;
+    SymbolSet symbols;
 
 private:
     void paintTile(Canvas& canvas, const Viewport& view, const VectorStore& store, const DisplayOptions& o, int col,
@@ -52,6 +64,7 @@ private:
     uint32_t lineColour(uint32_t colour) const;
     std::vector<CanvasPoint> m_pts;  // reused between lines
     std::vector<int32_t> m_filled;   // closed lines already filled in this paint
+    std::vector<int32_t> m_symbolized;  // lines already drawn whole as symbols
 };
 
 // The line colours of the palette-colour option: a colour whose nearest raster palette

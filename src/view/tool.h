@@ -46,6 +46,7 @@ struct ToolContext {
     std::function<void()> invalidate;   // records changed: repaint
     std::function<void()> viewChanged;  // scale or origin changed: extents and repaint
     std::function<uint16_t(int32_t)> symbolForCode;
+    std::function<void()> toolChanged;  // a tool mode was chosen (buttons, cursor)
 
     // Client point to sheet pixels through the store's display state (the view's
     // when no store is open).

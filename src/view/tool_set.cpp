@@ -28,6 +28,7 @@ bool ToolSet::choose(int id) {
     m_currentId = id;
     m_current = t;
     t->start();
+    if (m_ctx.toolChanged) m_ctx.toolChanged();
     return true;
 }
 
