@@ -24,9 +24,16 @@ void WriteTiff(const std::string& path, int w, int h) {
     ASSERT_TRUE(saveImage(img, path, ImageFormatCode::Tiff, error)) << error;
 }
 
+// The settings directory of a test, with the shipped symbol libraries behind it.
+ConfigPaths TestPaths(const TempDir& dir) {
+    ConfigPaths p = ConfigPaths::InDirectory(dir.path());
+    p.dataDirs.push_back(std::filesystem::path(KESTRIK_SOURCE_DIR) / "data");
+    return p;
+}
+
 TEST(Document, OpeningARasterOpensOrCreatesItsVectorFile) {
     TempDir dir;
-    Document doc(ConfigPaths::InDirectory(dir.path()));
+    Document doc(TestPaths(dir));
     doc.rememberLastFile = false;
     const std::string tif = dir.file("Map.TIF");
     WriteTiff(tif, 700, 450);
@@ -53,7 +60,7 @@ TEST(Document, OpeningARasterOpensOrCreatesItsVectorFile) {
 
 TEST(Document, VectorFileAloneGivesTheHeaderSheet) {
     TempDir dir;
-    Document doc(ConfigPaths::InDirectory(dir.path()));
+    Document doc(TestPaths(dir));
     doc.rememberLastFile = false;
     const std::string tif = dir.file("a.tif");
     WriteTiff(tif, 900, 300);
@@ -69,7 +76,7 @@ TEST(Document, VectorFileAloneGivesTheHeaderSheet) {
 
 TEST(Document, RefusedPathsAreReportedOnce) {
     TempDir dir;
-    Document doc(ConfigPaths::InDirectory(dir.path()));
+    Document doc(TestPaths(dir));
     doc.rememberLastFile = false;
     struct Case {
         std::string path;
@@ -92,7 +99,7 @@ TEST(Document, RefusedPathsAreReportedOnce) {
 
 TEST(Document, OpenCommandOffersToSaveAndStartsFromTheProfile) {
     TempDir dir;
-    Document doc(ConfigPaths::InDirectory(dir.path()));
+    Document doc(TestPaths(dir));
     const std::string tif = dir.file("s.tif");
     WriteTiff(tif, 100, 100);
     ScriptedOperator op;
