@@ -41,7 +41,7 @@ int convertRaster(const std::vector<std::string>& args) {
 
 }  // namespace
 
-KESTRIK_CLI_COMMAND("convert", "convert IN OUT", "convert a raster sheet between BMP, TIFF, PNG, JPEG, GIF, PCX, TGA, WBMP, ICO",
-                    convertRaster);
+KESTRIK_CLI_COMMAND("convert", "convert IN OUT",
+                    "convert a raster sheet between BMP, TIFF, PNG, JPEG, GIF, PCX, TGA, WBMP, ICO", convertRaster);
 
 }  // namespace kestrik::cli

@@ -18,11 +18,21 @@ std::string jsonString(const std::string& s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -71,9 +81,10 @@ void printJson(const std::string& path, const VectorFileReport& r) {
     o += "], \"ToUserX\": " + coeffJson(r.transform.toUserX) + ", \"ToUserY\": " + coeffJson(r.transform.toUserY) +
          ", \"ToPixelX\": " + coeffJson(r.transform.toPixelX) + ", \"ToPixelY\": " + coeffJson(r.transform.toPixelY) +
          "},\n";
-    o += "  \"recordBlock\": {\"offset\": " + std::to_string(r.blockOffset) + ", \"size\": " +
-         std::to_string(r.blockSize) + ", \"records\": " + std::to_string(r.records) + ", \"walkedBytes\": " +
-         std::to_string(r.walkedBytes) + ", \"recordsLoaded\": " + std::to_string(r.recordsLoaded) +
+    o += "  \"recordBlock\": {\"offset\": " + std::to_string(r.blockOffset) +
+         ", \"size\": " + std::to_string(r.blockSize) + ", \"records\": " + std::to_string(r.records) +
+         ", \"walkedBytes\": " + std::to_string(r.walkedBytes) +
+         ", \"recordsLoaded\": " + std::to_string(r.recordsLoaded) +
          ", \"linePoints\": " + std::to_string(r.linePoints) + ", \"byKind\": {";
     for (int i = 0; i < 5; ++i) {
         const auto& c = r.counts[static_cast<size_t>(kKinds[i])];
@@ -83,8 +94,9 @@ void printJson(const std::string& path, const VectorFileReport& r) {
     }
     o += "}},\n";
     o += "  \"index\": {\"filePresent\": " + std::string(r.indexFilePresent ? "true" : "false") +
-         ", \"fileSize\": " + std::to_string(r.indexFileSize) + ", \"rebuilt\": " + (r.indexRebuilt ? "true" : "false") +
-         ", \"problem\": " + jsonString(r.indexProblem) + ", \"code\": " + std::to_string(static_cast<int>(r.indexCode)) +
+         ", \"fileSize\": " + std::to_string(r.indexFileSize) +
+         ", \"rebuilt\": " + (r.indexRebuilt ? "true" : "false") + ", \"problem\": " + jsonString(r.indexProblem) +
+         ", \"code\": " + std::to_string(static_cast<int>(r.indexCode)) +
          ", \"tileColumns\": " + std::to_string(r.tileColumns) + ", \"tileRows\": " + std::to_string(r.tileRows) +
          ", \"slots\": " + std::to_string(r.slots) + ", \"usedSize\": " + std::to_string(r.indexUsedSize) +
          ", \"entries\": " + std::to_string(r.entries) + ", \"objectEntries\": " + std::to_string(r.objectEntries) +
@@ -112,8 +124,7 @@ void printText(const std::string& path, const VectorFileReport& r) {
         std::printf("ToPixelY      %.10g %.10g %.10g %.10g\n", t.toPixelY[0], t.toPixelY[1], t.toPixelY[2],
                     t.toPixelY[3]);
     }
-    if (h.locatePointCount() == 4)
-        std::printf("frame lines   %d, %d\n", h.firstFrameLine(), h.secondFrameLine());
+    if (h.locatePointCount() == 4) std::printf("frame lines   %d, %d\n", h.firstFrameLine(), h.secondFrameLine());
     std::printf("record block  %" PRIu64 " bytes at offset %" PRIu64 ", %" PRIu64 " records (%" PRIu64
                 " loaded), %" PRIu64 " line points\n",
                 r.blockSize, r.blockOffset, r.records, r.recordsLoaded, r.linePoints);
@@ -126,9 +137,8 @@ void printText(const std::string& path, const VectorFileReport& r) {
     std::printf("index file    %s", r.indexFilePresent ? "present" : "missing");
     if (r.indexFilePresent) std::printf(" (%" PRIu64 " bytes)", r.indexFileSize);
     std::printf("%s\n", r.indexRebuilt ? ", index rebuilt from the records" : "");
-    std::printf("tile index    %u x %u tiles, %" PRIu64 " slots, %" PRIu64 " bytes used, %" PRIu64
-                " entries (%" PRIu64 " objects), longest list %" PRIu64 ", %" PRIu64 " lists grown, %" PRIu64
-                " bytes abandoned\n",
+    std::printf("tile index    %u x %u tiles, %" PRIu64 " slots, %" PRIu64 " bytes used, %" PRIu64 " entries (%" PRIu64
+                " objects), longest list %" PRIu64 ", %" PRIu64 " lists grown, %" PRIu64 " bytes abandoned\n",
                 r.tileColumns, r.tileRows, r.slots, r.indexUsedSize, r.entries, r.objectEntries, r.maxEntries,
                 r.grownLists, r.abandonedBytes);
     if (r.problems.empty()) {

@@ -86,7 +86,6 @@ int runMakeSample(const std::vector<std::string>& args) {
 }  // namespace
 
 KESTRIK_CLI_COMMAND("make-sample", "make-sample OUT.vec",
-                    "write a small sample vector file and its index (lines, points, text, circle, arc)",
-                    runMakeSample);
+                    "write a small sample vector file and its index (lines, points, text, circle, arc)", runMakeSample);
 
 }  // namespace kestrik::cli

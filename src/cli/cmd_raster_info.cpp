@@ -13,11 +13,16 @@ namespace {
 
 const char* kindName(RasterKind k) {
     switch (k) {
-    case RasterKind::Binary: return "binary (1 bit)";
-    case RasterKind::Colour16: return "16-colour (4 bits)";
-    case RasterKind::Index256: return "256-index (8 bits)";
-    case RasterKind::TrueColour: return "true colour (24 bits)";
-    case RasterKind::None: break;
+        case RasterKind::Binary:
+            return "binary (1 bit)";
+        case RasterKind::Colour16:
+            return "16-colour (4 bits)";
+        case RasterKind::Index256:
+            return "256-index (8 bits)";
+        case RasterKind::TrueColour:
+            return "true colour (24 bits)";
+        case RasterKind::None:
+            break;
     }
     return "none";
 }

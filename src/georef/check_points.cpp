@@ -1,3 +1,4 @@
+#include "app/message_text.h"
 #include "georef/check_points.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ void selectCheckPointMode(LocatingPointTable& table, uint32_t mode) {
 bool writeCheckPointReport(const std::string& documentPath, const SheetLocation& sheet,
                            const LocatingPointTable& table, Operator& op) {
     if (!sheet.located()) {
-        op.message("No frame point.", MessageIcon::Warning);
+        op.message(MessageText(MessageId::NoFramePoint), MessageIcon::Warning);
         return false;
     }
     ReportWriter w;
@@ -67,7 +68,7 @@ bool writeCheckPointReport(const std::string& documentPath, const SheetLocation&
 bool writeRegistrationAccuracy(const std::string& documentPath, const SheetLocation& sheet,
                                const LocatingPointTable& table, Operator& op) {
     if (!sheet.located()) {
-        op.message("无图廓点!", MessageIcon::Warning);
+        op.message(MessageText(MessageId::NoFramePoint), MessageIcon::Warning);
         return false;
     }
     const int n = table.count;
@@ -76,7 +77,7 @@ bool writeRegistrationAccuracy(const std::string& documentPath, const SheetLocat
     for (int k = 1; k <= n; ++k) {
         const GeoPoint& m = table.mapPoints[static_cast<size_t>(k)];
         if (m.x == 0.0 && m.y == 0.0) {
-            std::snprintf(buf, sizeof buf, "No %ld image point.", static_cast<long>(k));
+            std::snprintf(buf, sizeof buf, MessageText(MessageId::NoImagePointN).data(), static_cast<long>(k));
             op.message(buf, MessageIcon::Warning);
             return false;
         }
@@ -84,7 +85,7 @@ bool writeRegistrationAccuracy(const std::string& documentPath, const SheetLocat
     const std::string path = reportFileName(documentPath);
     std::string old;
     if (!readWholeFile(path, old, 16u << 20)) {
-        op.message("无图廓点文件!", MessageIcon::Warning);
+        op.message(MessageText(MessageId::NoFramePointFile), MessageIcon::Warning);
         return false;
     }
     // Keep everything through the gross-error line; the new text replaces the rest.
@@ -109,7 +110,7 @@ bool writeRegistrationAccuracy(const std::string& documentPath, const SheetLocat
     w.printf("检查点中误差(图上): mX=%0.4f(毫米)     mY=%0.4f(毫米)\n\n", mX, mY);
     w.printf("DRG 矢量图上检查点坐标: (Xd, Yd)(米)    影像上检查点量测坐标:  (Xm, Ym)(米)\n");
     if (!writeFileAtomically(path, old.substr(0, keep) + w.stored() + points.stored())) {
-        op.message("无图廓点文件!", MessageIcon::Error);
+        op.message(MessageText(MessageId::NoFramePointFile), MessageIcon::Error);
         return false;
     }
     std::snprintf(buf, sizeof buf, "中误差:\n\n mX=%0.4f(毫米)  mY=%0.4f(毫米)", mX, mY);
@@ -122,11 +123,11 @@ bool parseCheckPointsFromReport(std::string_view bytes, const SheetLocation& she
     bool found = false;
     const size_t start = afterGrossErrorLine(bytes, &found);
     if (!found) {
-        message = "No check point.";
+        message = MessageText(MessageId::NoCheckPoint);
         return false;
     }
     ReportReader r(bytes.substr(start));
-    message = "Check point number error.";
+    message = MessageText(MessageId::CheckPointNumberError);
     if (!r.skipLine() || !r.word()) return false;
     auto count = r.number();
     if (!count || *count < 1 || *count > 49 || *count != std::floor(*count)) return false;
@@ -163,13 +164,13 @@ bool parseCheckPointsFromReport(std::string_view bytes, const SheetLocation& she
 bool loadCheckPointsFromReport(const std::string& documentPath, const SheetLocation& sheet,
                                LocatingPointTable& table, Operator& op) {
     if (!sheet.located()) {
-        op.message("No frame point.", MessageIcon::Warning);
+        op.message(MessageText(MessageId::NoFramePoint), MessageIcon::Warning);
         return false;
     }
     if (table.count != 0) return true;
     std::string bytes;
     if (!readWholeFile(reportFileName(documentPath), bytes, 16u << 20)) {
-        op.message("No frame point.", MessageIcon::Warning);
+        op.message(MessageText(MessageId::NoFramePointFile), MessageIcon::Warning);
         return false;
     }
     std::string message;

@@ -1,3 +1,4 @@
+#include "app/message_text.h"
 #include "georef/locating_grid.h"
 
 #include <algorithm>
@@ -89,14 +90,14 @@ void LocatingGrid::evaluate(double& x, double& y) const {
 GridLoadResult parseLocatingGrid(const uint8_t* data, size_t size, LocatingGrid& grid) {
     GridLoadResult result;
     if (size != LocatingGrid::kFileSize) {
-        result.message = "Grid file error.";
+        result.message = MessageText(MessageId::GridFileError);
         return result;
     }
     const uint32_t rows = bytes::getU32(data), columns = bytes::getU32(data + 4);
     // A cell needs two rows and two columns of nodes; the arrays hold 1000 nodes.
     if (rows < 2 || columns < 2 || rows > LocatingGrid::kMaxNodes || columns > LocatingGrid::kMaxNodes ||
         static_cast<uint64_t>(rows) * columns > LocatingGrid::kMaxNodes) {
-        result.message = "Grid file error.";
+        result.message = MessageText(MessageId::GridFileError);
         return result;
     }
     LocatingGrid g;
@@ -121,7 +122,7 @@ GridLoadResult parseLocatingGrid(const uint8_t* data, size_t size, LocatingGrid&
         }
     const auto& c0 = g.cellCoefficients[0];
     g.active = !(c0[0] == 0.0 && c0[1] == 0.0 && c0[2] == 0.0 && c0[3] == 0.0);
-    if (!g.active) result.message = "Grid file error.";
+    if (!g.active) result.message = MessageText(MessageId::GridFileError);
     g.rasterWidth = grid.rasterWidth;
     g.rasterHeight = grid.rasterHeight;
     grid = std::move(g);
@@ -133,7 +134,7 @@ GridLoadResult loadLocatingGrid(const std::string& path, LocatingGrid& grid, dou
     GridLoadResult result;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        result.message = "No grid file.";
+        result.message = MessageText(MessageId::NoGridFile);
         return result;
     }
     // Read at most one byte more than a grid file holds: enough to tell a longer file.

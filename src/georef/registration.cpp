@@ -1,3 +1,4 @@
+#include "app/message_text.h"
 #include "georef/registration.h"
 
 #include <cmath>
@@ -82,7 +83,7 @@ PairingResult pairControlPoints(const ControlPointList& raster, const ControlPoi
         pairs.matched.push_back(matched[it->second]);
     }
     if (!missing.empty()) {
-        result.message = "DRG should has control points:" + missing;
+        result.message = std::string(MessageText(MessageId::DrgShouldHasControlPoints)) + missing;
         return result;
     }
     result.pairs = std::move(pairs);
@@ -203,11 +204,11 @@ std::string reportFileName(const std::string& documentPath) { return replaceLast
 bool solveRegistration(RegistrationSolveContext& ctx, const ControlPointList& rasterPoints) {
     Operator& op = ctx.op;
     if (rasterPoints.size() < 4) {
-        op.message("raster control points < 4 ", MessageIcon::Warning);
+        op.message(MessageText(MessageId::RasterControlPointsFewerThan4), MessageIcon::Warning);
         return false;
     }
     FileChoice choice;
-    choice.title = "Matched vector file.";
+    choice.title = MessageText(MessageId::MatchedVectorFile);
     choice.filter = "(*.vec)|*.VEC||";
     choice.defaultName = "*.vec";
     auto path = op.chooseFile(choice);
@@ -249,14 +250,14 @@ bool solveRegistration(RegistrationSolveContext& ctx, const ControlPointList& ra
     char buf[96];
     std::snprintf(buf, sizeof buf, "mX=%0.3f毫米  mY=%0.3f毫米 ", filled.mX, filled.mY);
     op.message(buf, MessageIcon::Information);
-    if (op.askYesNo("Save control point file?") && ctx.saveControlPointFile) ctx.saveControlPointFile();
+    if (op.askYesNo(MessageText(MessageId::SaveControlPointFile)) && ctx.saveControlPointFile) ctx.saveControlPointFile();
     return true;
 }
 
 std::optional<RegistrationReadBack> readRegistrationReport(const std::string& documentPath, Operator& op) {
     std::string bytes;
     if (!readWholeFile(reportFileName(documentPath), bytes, 16u << 20)) {
-        op.message("无套合参数文件!", MessageIcon::Warning);
+        op.message(MessageText(MessageId::NoParameterFile), MessageIcon::Warning);
         return std::nullopt;
     }
     std::string message;

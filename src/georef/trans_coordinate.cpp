@@ -1,3 +1,4 @@
+#include "app/message_text.h"
 #include "georef/trans_coordinate.h"
 
 #include <cmath>
@@ -61,7 +62,7 @@ TransCoordinateResult transCoordinate(TransCoordinateContext& ctx) {
     LocatingPointTable& table = ctx.table;
     Operator& op = ctx.op;
     if (table.count < 4) {
-        op.message("Locate first.", MessageIcon::Warning);
+        op.message(MessageText(MessageId::LocateFirst), MessageIcon::Warning);
         return TransCoordinateResult::TooFewPoints;
     }
     if (table.mapPoints[1].x == 0.0 && table.mapPoints[1].y == 0.0 && table.mapPoints[2].x == 0.0 &&
@@ -167,7 +168,7 @@ TransCoordinateResult transCoordinate(TransCoordinateContext& ctx) {
         ctx.frameEdges->convertToPixels(ctx.transform);
         if (op.askYesNo("绘制梯形图廓线?") && ctx.drawSheetFrame) ctx.drawSheetFrame();
     }
-    if (op.askYesNo("Save vector trans.?") && ctx.saveVectorFile) {
+    if (op.askYesNo(MessageText(MessageId::SaveVectorTrans)) && ctx.saveVectorFile) {
         WaitCursor wait(op);
         ctx.saveVectorFile();
     }

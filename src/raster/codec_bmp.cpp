@@ -1,7 +1,10 @@
 // BMP: Windows bitmap files. Reads core (12-byte) and information headers (40 bytes
 // and the longer versions), 1/4/8/16/24/32 bits, RLE4 and RLE8, bit fields, top-down
 // rows; writes the raster block behind a 14-byte file header.
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 
 #include "raster/codecs.h"
 
@@ -46,7 +49,8 @@ bool decodeRle(const uint8_t* p, size_t n, bool four, RasterImage& out, std::str
             uint8_t* row = out.storedRow(r);
             if (four) {
                 uint8_t& b = row[x >> 1];
-                b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (v & 0x0F)) : static_cast<uint8_t>((b & 0x0F) | (v << 4));
+                b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (v & 0x0F))
+                            : static_cast<uint8_t>((b & 0x0F) | (v << 4));
             } else {
                 row[x] = static_cast<uint8_t>(v);
             }
@@ -84,10 +88,11 @@ bool decodeRle(const uint8_t* p, size_t n, bool four, RasterImage& out, std::str
                 error = "BMP: RLE absolute run truncated";
                 return false;
             }
-            for (uint32_t k = 0; k < value; ++k) put(four ? ((k & 1) ? (p[i + k / 2] & 0x0F) : (p[i + k / 2] >> 4)) : p[i + k]);
+            for (uint32_t k = 0; k < value; ++k)
+                put(four ? ((k & 1) ? (p[i + k / 2] & 0x0F) : (p[i + k / 2] >> 4)) : p[i + k]);
             i += bytes + (bytes & 1);
         }
-        if (r > h) return true;  // runs past the top: the rest cannot show
+        if (r > h) return true;      // runs past the top: the rest cannot show
         if (x > w + 255 * 2) x = w;  // keep the counter bounded on hostile deltas
     }
 }
@@ -210,6 +215,15 @@ bool decodeBmp(const uint8_t* d, size_t n, RasterImage& out, std::string& error,
         error = "BMP: pixel offset " + std::to_string(dataOffset) + " beyond the end of the file";
         return false;
     }
+    if (!rle && width > 0 && height > 0) {
+        // Uncompressed rows must all be in the file; checked before allocating.
+        const uint64_t srcRow = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+        if (srcRow * static_cast<uint64_t>(height) > n - dataOffset) {
+            error = "BMP: pixel data truncated (" + std::to_string(n - dataOffset) + " bytes, " +
+                    std::to_string(srcRow * static_cast<uint64_t>(height)) + " needed)";
+            return false;
+        }
+    }
     const uint32_t outBits = bits <= 8 ? bits : 24;
     RasterImage img;
     // Keep the file's colour count so the table reads back as it was written.
@@ -275,6 +289,74 @@ bool decodeBmp(const uint8_t* d, size_t n, RasterImage& out, std::string& error,
     }
     out.swap(img);
     return true;
+}
+
+bool loadBmpFile(const std::string& path, RasterImage& out, std::string& error, const DecodeLimits& limits) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!f) {
+        error = "Cannot open " + path;
+        return false;
+    }
+    std::error_code ec;
+    const uint64_t fileSize = std::filesystem::file_size(path, ec);
+    if (ec) {
+        error = "Cannot read " + path;
+        return false;
+    }
+    uint8_t head[54] = {};
+    const size_t got = std::fread(head, 1, sizeof head, f.get());
+    if (got == sizeof head && head[0] == 'B' && head[1] == 'M' && readU32(head + 14) == 40) {
+        const uint8_t* h = head + 14;
+        const int32_t w = readI32(h + 4), hh = readI32(h + 8);
+        const uint32_t bits = readU16(h + 14), compression = readU32(h + 16), used = readU32(h + 32);
+        const uint32_t colours = bits <= 8 ? (used ? used : (1u << bits)) : used;
+        const uint64_t table = static_cast<uint64_t>(colours) * 4;
+        const uint64_t row = (static_cast<uint64_t>(w > 0 ? w : 0) * bits + 31) / 32 * 4;
+        const uint64_t pixelBytes = row * static_cast<uint64_t>(hh > 0 ? hh : 0);
+        const bool plain = (bits == 1 || bits == 4 || bits == 8 || bits == 24) && compression == 0 && w > 0 && hh > 0 &&
+                           colours <= (bits <= 8 ? (1u << bits) : 256u) && readU32(head + 10) == 54 + table &&
+                           fileSize >= 54 + table + pixelBytes && pixelBytes <= limits.maxPixelBytes;
+        if (plain) {
+            std::vector<uint8_t> block;
+            try {
+                block.resize(static_cast<size_t>(40 + table + pixelBytes));
+            } catch (const std::bad_alloc&) {
+                error = "BMP: out of memory";
+                return false;
+            }
+            std::memcpy(block.data(), h, 40);
+            if (std::fread(block.data() + 40, 1, block.size() - 40, f.get()) != block.size() - 40) {
+                error = "BMP: pixel data truncated";
+                return false;
+            }
+            RasterImage img;
+            std::string e;
+            if (!img.adopt(std::move(block), &e)) {
+                error = "BMP: " + e;
+                return false;
+            }
+            out.swap(img);
+            return true;
+        }
+    }
+    // Anything else: the whole file through the full reader.
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<size_t>(fileSize));
+    } catch (const std::bad_alloc&) {
+        error = "BMP: out of memory";
+        return false;
+    }
+    std::rewind(f.get());
+    if (fileSize && std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
+        error = "Cannot read " + path;
+        return false;
+    }
+    if (bytes.empty()) {
+        error = "BMP: empty file";
+        return false;
+    }
+    return decodeBmp(bytes.data(), bytes.size(), out, error, limits);
 }
 
 bool encodeBmp(const RasterImage& image, ByteSink& sink, std::string& error) {

@@ -150,7 +150,8 @@ bool encodeGif(const RasterImage& image, ByteSink& sink, std::string& error) {
             colours.push_back({c.r, c.g, c.b});
         }
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y) * w + x] = static_cast<GifByteType>(image.pixel(x, y));
+            for (int x = 0; x < w; ++x)
+                pixels[static_cast<size_t>(y) * w + x] = static_cast<GifByteType>(image.pixel(x, y));
     } else {
         std::map<uint32_t, uint32_t> seen;
         bool exact = true;
@@ -206,8 +207,7 @@ bool encodeGif(const RasterImage& image, ByteSink& sink, std::string& error) {
     }
     bool ok = EGifPutScreenDesc(gif, w, h, mapBits, 0, map) == GIF_OK &&
               EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
-    for (int y = 0; ok && y < h; ++y)
-        ok = EGifPutLine(gif, pixels.data() + static_cast<size_t>(y) * w, w) == GIF_OK;
+    for (int y = 0; ok && y < h; ++y) ok = EGifPutLine(gif, pixels.data() + static_cast<size_t>(y) * w, w) == GIF_OK;
     if (!ok) error = std::string("GIF: ") + (GifErrorString(gif->Error) ? GifErrorString(gif->Error) : "write failed");
     if (EGifCloseFile(gif, &err) != GIF_OK && ok) {
         ok = false;

@@ -55,7 +55,8 @@ bool decodeIco(const uint8_t* d, size_t n, RasterImage& out, std::string& error,
     const int32_t w = readI32(p + 4);
     const int32_t h2 = readI32(p + 8);
     const uint32_t bits = readU16(p + 14);
-    if (w <= 0 || w > 4096 || h2 <= 0 || h2 > 8192 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)) {
+    if (w <= 0 || w > 4096 || h2 <= 0 || h2 > 8192 ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)) {
         error = "ICO: bad image header";
         return false;
     }

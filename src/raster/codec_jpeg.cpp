@@ -1,14 +1,17 @@
 // JPEG through libjpeg-turbo. Gray files become 8-bit gray rasters, everything else
-// 24-bit (CMYK, as Adobe writes it inverted, is converted to RGB). Writing stores an
-// 8-bit gray-ramp raster as gray and anything else as colour.
+// 24-bit (CMYK, as Adobe writes it inverted, is converted to RGB). Writing stores a
+// palette raster whose colours are all gray as gray and anything else as colour.
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-
-#include <jpeglib.h>
-#include <jerror.h>
 #include <cstring>
 #include <memory>
+
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include "raster/codecs.h"
 
@@ -39,6 +42,15 @@ bool isGrayRamp(const RasterImage& image) {
     if (image.bitsPerPixel() != 8 || image.colourCount() != 256) return false;
     for (uint32_t i = 0; i < 256; ++i)
         if (!(image.colour(i) == Rgb{uint8_t(i), uint8_t(i), uint8_t(i)})) return false;
+    return true;
+}
+
+// A palette raster whose colours are all gray (a binary sheet, a gray scan) is stored
+// as a gray JPEG.
+bool allGray(const RasterImage& image) {
+    if (image.bitsPerPixel() > 8) return false;
+    for (uint32_t i = 0; i < image.colourCount(); ++i)
+        if (!image.colour(i).isGray()) return false;
     return true;
 }
 
@@ -139,7 +151,8 @@ bool encodeFrom(jpeg_compress_struct& c, ErrorMgr& em, SinkDest& dest, const Ras
     c.dest = &dest.pub;
     const uint32_t w = static_cast<uint32_t>(image.width());
     const uint32_t h = static_cast<uint32_t>(image.height());
-    const bool gray = isGrayRamp(image);
+    const bool ramp = isGrayRamp(image);
+    const bool gray = allGray(image);
     c.image_width = w;
     c.image_height = h;
     c.input_components = gray ? 1 : 3;
@@ -157,8 +170,11 @@ bool encodeFrom(jpeg_compress_struct& c, ErrorMgr& em, SinkDest& dest, const Ras
         const int32_t y = static_cast<int32_t>(c.next_scanline);
         const uint8_t* s = image.imageRow(y);
         JSAMPROW row;
-        if (gray || bits == 24) {
+        if (ramp || bits == 24) {
             row = const_cast<uint8_t*>(s);
+        } else if (gray) {
+            for (uint32_t x = 0; x < w; ++x) line[x] = image.colour(image.pixel(static_cast<int32_t>(x), y)).r;
+            row = line.data();
         } else {
             for (uint32_t x = 0; x < w; ++x) {
                 const Rgb col = image.colour(image.pixel(static_cast<int32_t>(x), y));

@@ -78,6 +78,7 @@ bool decodeInto(png_structp png, png_infop info, ReadState& st, RasterImage& img
     } else {
         if (trns) png_set_tRNS_to_alpha(png);
         png_set_strip_16(png);
+        png_set_bgr(png);  // the block's byte order
     }
     if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -87,7 +88,8 @@ bool decodeInto(png_structp png, png_infop info, ReadState& st, RasterImage& img
                        outBits <= 8 && !palette.empty() ? static_cast<int32_t>(palette.size()) : -1))
         return false;
     for (size_t i = 0; i < palette.size(); ++i) img.setColour(static_cast<uint32_t>(i), palette[i]);
-    const bool direct = (outBits == 1 || outBits == 8 || (outBits == 4 && depth == 4)) && channels == 1 &&
+    const bool direct = (((outBits == 1 || outBits == 8 || (outBits == 4 && depth == 4)) && channels == 1) ||
+                         (outBits == 24 && channels == 3)) &&
                         rowBytes <= img.rowBytes();
     if (direct && interlace == PNG_INTERLACE_NONE) {
         for (uint32_t y = 0; y < h; ++y) png_read_row(png, img.storedRow(static_cast<int32_t>(h - 1 - y)), nullptr);
@@ -105,7 +107,8 @@ bool decodeInto(png_structp png, png_infop info, ReadState& st, RasterImage& img
                 std::memcpy(o, s, rowBytes);
             } else if (outBits == 4) {  // 2-bit indexes, one per byte
                 for (uint32_t x = 0; x < w; ++x)
-                    o[x >> 1] = (x & 1) ? static_cast<uint8_t>(o[x >> 1] | (s[x] & 15)) : static_cast<uint8_t>(s[x] << 4);
+                    o[x >> 1] =
+                        (x & 1) ? static_cast<uint8_t>(o[x >> 1] | (s[x] & 15)) : static_cast<uint8_t>(s[x] << 4);
             } else if (outBits == 8) {  // gray + alpha
                 for (uint32_t x = 0; x < w; ++x) o[x] = overWhite(s[2 * x], s[2 * x + 1]);
             } else {
@@ -113,10 +116,10 @@ bool decodeInto(png_structp png, png_infop info, ReadState& st, RasterImage& img
                     const uint8_t* p = s + static_cast<size_t>(x) * channels;
                     uint8_t R, G, B;
                     uint32_t a = 255;
-                    if (channels >= 3) {
-                        R = p[0];
+                    if (channels >= 3) {  // blue first (png_set_bgr)
+                        B = p[0];
                         G = p[1];
-                        B = p[2];
+                        R = p[2];
                         if (channels == 4) a = p[3];
                     } else {
                         R = G = B = p[0];

@@ -14,7 +14,8 @@ Rgb colourFrom(const uint8_t* p, uint32_t bytes, uint32_t& alpha) {
     alpha = 255;
     if (bytes == 2) {
         const uint32_t v = readU16(p);
-        return {uint8_t(((v >> 10) & 31) * 255 / 31), uint8_t(((v >> 5) & 31) * 255 / 31), uint8_t((v & 31) * 255 / 31)};
+        return {uint8_t(((v >> 10) & 31) * 255 / 31), uint8_t(((v >> 5) & 31) * 255 / 31),
+                uint8_t((v & 31) * 255 / 31)};
     }
     if (bytes == 4) alpha = p[3];
     return {p[2], p[1], p[0]};
@@ -43,8 +44,8 @@ bool decodeTga(const uint8_t* d, size_t n, RasterImage& out, std::string& error,
         error = "TGA: unsupported image type " + std::to_string(type);
         return false;
     }
-    if ((base == 1 && (depth != 8 || cmType != 1)) || (base == 2 && depth != 15 && depth != 16 && depth != 24 && depth != 32) ||
-        (base == 3 && depth != 8)) {
+    if ((base == 1 && (depth != 8 || cmType != 1)) ||
+        (base == 2 && depth != 15 && depth != 16 && depth != 24 && depth != 32) || (base == 3 && depth != 8)) {
         error = "TGA: unsupported depth " + std::to_string(depth) + " for image type " + std::to_string(type);
         return false;
     }
@@ -78,8 +79,7 @@ bool decodeTga(const uint8_t* d, size_t n, RasterImage& out, std::string& error,
     }
     const uint32_t outBits = base == 1 ? bitsForColours(static_cast<uint32_t>(map.size())) : base == 3 ? 8 : 24;
     RasterImage img;
-    if (!createChecked(img, w, h, outBits, limits, "TGA", error,
-                       base == 1 ? static_cast<int32_t>(map.size()) : -1))
+    if (!createChecked(img, w, h, outBits, limits, "TGA", error, base == 1 ? static_cast<int32_t>(map.size()) : -1))
         return false;
     for (uint32_t i = 0; i < map.size(); ++i) img.setColour(i, map[i]);
     const uint32_t pb = depth == 15 ? 2 : depth / 8;

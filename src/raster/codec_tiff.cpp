@@ -95,7 +95,8 @@ std::unique_ptr<TIFFOpenOptions, OptionsDeleter> makeOptions(Messages& m, uint64
     std::unique_ptr<TIFFOpenOptions, OptionsDeleter> o(TIFFOpenOptionsAlloc());
     TIFFOpenOptionsSetErrorHandlerExtR(o.get(), onError, &m);
     TIFFOpenOptionsSetWarningHandlerExtR(o.get(), onWarning, &m);
-    if (maxAlloc) TIFFOpenOptionsSetMaxSingleMemAlloc(o.get(), static_cast<tmsize_t>(std::min<uint64_t>(maxAlloc, INT64_MAX)));
+    if (maxAlloc)
+        TIFFOpenOptionsSetMaxSingleMemAlloc(o.get(), static_cast<tmsize_t>(std::min<uint64_t>(maxAlloc, INT64_MAX)));
     return o;
 }
 
@@ -176,15 +177,19 @@ private:
 
 uint8_t sample8(const uint8_t* row, uint32_t i, uint16_t bps) {
     switch (bps) {
-    case 1: return (row[i >> 3] >> (7 - (i & 7))) & 1 ? 255 : 0;
-    case 2: return static_cast<uint8_t>(((row[i >> 2] >> (6 - 2 * (i & 3))) & 3) * 85);
-    case 4: return static_cast<uint8_t>(((row[i >> 1] >> (4 - 4 * (i & 1))) & 15) * 17);
-    case 8: return row[i];
-    default: {  // 16 bits in the machine's order: the high byte
-        uint16_t v;
-        std::memcpy(&v, row + 2 * static_cast<size_t>(i), 2);
-        return static_cast<uint8_t>(v >> 8);
-    }
+        case 1:
+            return (row[i >> 3] >> (7 - (i & 7))) & 1 ? 255 : 0;
+        case 2:
+            return static_cast<uint8_t>(((row[i >> 2] >> (6 - 2 * (i & 3))) & 3) * 85);
+        case 4:
+            return static_cast<uint8_t>(((row[i >> 1] >> (4 - 4 * (i & 1))) & 15) * 17);
+        case 8:
+            return row[i];
+        default: {  // 16 bits in the machine's order: the high byte
+            uint16_t v;
+            std::memcpy(&v, row + 2 * static_cast<size_t>(i), 2);
+            return static_cast<uint8_t>(v >> 8);
+        }
     }
 }
 
@@ -198,7 +203,8 @@ bool readDirectory(TIFF* t, RasterImage& out, std::string& error, const DecodeLi
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
-    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = bps == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
+    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric))
+        photometric = bps == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
     uint16_t extraCount = 0;
@@ -295,48 +301,57 @@ bool readDirectory(TIFF* t, RasterImage& out, std::string& error, const DecodeLi
                 return false;
             }
             switch (path) {
-            case Path::Bilevel:
-            case Path::Palette:
-                if (s != o) std::memcpy(o, s, std::min(rb, reader.scanline()));
-                if (path == Path::Bilevel && invert)
-                    for (size_t i = 0; i < rb; ++i) o[i] = static_cast<uint8_t>(~o[i]);
-                if (path == Path::Palette && bps == 2)
-                    for (uint32_t x = 0; x < w; ++x) {
-                        const uint32_t v = (s[x >> 2] >> (6 - 2 * (x & 3))) & 3;
-                        o[x >> 1] = (x & 1) ? static_cast<uint8_t>(o[x >> 1] | v) : static_cast<uint8_t>(v << 4);
-                    }
-                break;
-            case Path::Gray:
-                for (uint32_t x = 0; x < w; ++x) {
-                    uint8_t v = sample8(s, x * spp, bps);
-                    if (invert) v = static_cast<uint8_t>(255 - v);
-                    if (alpha) v = overWhite(v, sample8(s, x * spp + 1, bps));
-                    o[x] = v;
-                }
-                break;
-            case Path::Rgb:
-                for (uint32_t x = 0; x < w; ++x) {
-                    const uint32_t i = x * spp;
-                    uint8_t R = sample8(s, i, bps), G = sample8(s, i + 1, bps), B = sample8(s, i + 2, bps);
-                    if (alpha) {
-                        const uint8_t a = sample8(s, i + 3, bps);
-                        const bool associated = extraCount > 0 && extra && extra[0] == EXTRASAMPLE_ASSOCALPHA;
-                        if (associated) {
-                            R = static_cast<uint8_t>(std::min(255, R + 255 - a));
-                            G = static_cast<uint8_t>(std::min(255, G + 255 - a));
-                            B = static_cast<uint8_t>(std::min(255, B + 255 - a));
-                        } else {
-                            R = overWhite(R, a);
-                            G = overWhite(G, a);
-                            B = overWhite(B, a);
+                case Path::Bilevel:
+                case Path::Palette:
+                    if (s != o) std::memcpy(o, s, std::min(rb, reader.scanline()));
+                    if (path == Path::Bilevel && invert)
+                        for (size_t i = 0; i < rb; ++i) o[i] = static_cast<uint8_t>(~o[i]);
+                    if (path == Path::Palette && bps == 2)
+                        for (uint32_t x = 0; x < w; ++x) {
+                            const uint32_t v = (s[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+                            o[x >> 1] = (x & 1) ? static_cast<uint8_t>(o[x >> 1] | v) : static_cast<uint8_t>(v << 4);
                         }
+                    break;
+                case Path::Gray:
+                    for (uint32_t x = 0; x < w; ++x) {
+                        uint8_t v = sample8(s, x * spp, bps);
+                        if (invert) v = static_cast<uint8_t>(255 - v);
+                        if (alpha) v = overWhite(v, sample8(s, x * spp + 1, bps));
+                        o[x] = v;
                     }
-                    o[3 * x] = B;
-                    o[3 * x + 1] = G;
-                    o[3 * x + 2] = R;
-                }
-                break;
-            case Path::Rgba: break;
+                    break;
+                case Path::Rgb:
+                    if (bps == 8 && spp == 3) {
+                        for (uint32_t x = 0; x < w; ++x) {
+                            o[3 * x] = s[3 * x + 2];
+                            o[3 * x + 1] = s[3 * x + 1];
+                            o[3 * x + 2] = s[3 * x];
+                        }
+                        break;
+                    }
+                    for (uint32_t x = 0; x < w; ++x) {
+                        const uint32_t i = x * spp;
+                        uint8_t R = sample8(s, i, bps), G = sample8(s, i + 1, bps), B = sample8(s, i + 2, bps);
+                        if (alpha) {
+                            const uint8_t a = sample8(s, i + 3, bps);
+                            const bool associated = extraCount > 0 && extra && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+                            if (associated) {
+                                R = static_cast<uint8_t>(std::min(255, R + 255 - a));
+                                G = static_cast<uint8_t>(std::min(255, G + 255 - a));
+                                B = static_cast<uint8_t>(std::min(255, B + 255 - a));
+                            } else {
+                                R = overWhite(R, a);
+                                G = overWhite(G, a);
+                                B = overWhite(B, a);
+                            }
+                        }
+                        o[3 * x] = B;
+                        o[3 * x + 1] = G;
+                        o[3 * x + 2] = R;
+                    }
+                    break;
+                case Path::Rgba:
+                    break;
             }
         }
     }

@@ -52,13 +52,17 @@ bool decodeWbmp(const uint8_t* d, size_t n, RasterImage& out, std::string& error
         error = "WBMP: header truncated";
         return false;
     }
-    RasterImage img;
-    if (!createChecked(img, w, h, 1, limits, "WBMP", error)) return false;
     const size_t rowIn = (static_cast<size_t>(w) + 7) / 8;
-    if ((n - pos) / rowIn < h) {
+    if (w == 0 || h == 0) {
+        error = "WBMP: bad image size " + std::to_string(w) + " x " + std::to_string(h);
+        return false;
+    }
+    if ((n - pos) / rowIn < h) {  // before allocating: a tiny file cannot claim a huge picture
         error = "WBMP: pixel data truncated";
         return false;
     }
+    RasterImage img;
+    if (!createChecked(img, w, h, 1, limits, "WBMP", error)) return false;
     for (uint32_t y = 0; y < h; ++y) std::memcpy(img.imageRow(static_cast<int32_t>(y)), d + pos + y * rowIn, rowIn);
     out.swap(img);
     return true;

@@ -27,6 +27,10 @@ inline uint8_t overWhite(uint32_t value, uint32_t alpha) {
 
 bool decodeBmp(const uint8_t* data, size_t size, RasterImage& out, std::string& error, const DecodeLimits& limits);
 bool encodeBmp(const RasterImage& image, ByteSink& sink, std::string& error);
+// A plain file (information header, 1/4/8/24 bits, uncompressed, bottom-up, table
+// right after the header) is read straight into the block; anything else is decoded
+// from memory.
+bool loadBmpFile(const std::string& path, RasterImage& out, std::string& error, const DecodeLimits& limits);
 
 bool decodeTiff(const uint8_t* data, size_t size, RasterImage& out, std::string& error, const DecodeLimits& limits);
 bool loadTiffFile(const std::string& path, RasterImage& out, std::string& error, const DecodeLimits& limits);

@@ -28,10 +28,10 @@ bool formatForExtension(const std::string& extension, ImageFormatCode& code) {
         ImageFormatCode code;
     };
     static const Entry kTable[] = {
-        {"bmp", ImageFormatCode::Bmp},  {"thn", ImageFormatCode::Bmp},      {"gif", ImageFormatCode::Gif},
-        {"jpg", ImageFormatCode::Jpeg}, {"jpeg", ImageFormatCode::Jpeg},    {"png", ImageFormatCode::Png},
-        {"ico", ImageFormatCode::Ico},  {"tif", ImageFormatCode::Tiff},     {"tiff", ImageFormatCode::Tiff},
-        {"tga", ImageFormatCode::Tga},  {"pcx", ImageFormatCode::Pcx},      {"wbmp", ImageFormatCode::Wbmp},
+        {"bmp", ImageFormatCode::Bmp},      {"thn", ImageFormatCode::Bmp},      {"gif", ImageFormatCode::Gif},
+        {"jpg", ImageFormatCode::Jpeg},     {"jpeg", ImageFormatCode::Jpeg},    {"png", ImageFormatCode::Png},
+        {"ico", ImageFormatCode::Ico},      {"tif", ImageFormatCode::Tiff},     {"tiff", ImageFormatCode::Tiff},
+        {"tga", ImageFormatCode::Tga},      {"pcx", ImageFormatCode::Pcx},      {"wbmp", ImageFormatCode::Wbmp},
         {"wmf", ImageFormatCode::Metafile}, {"emf", ImageFormatCode::Metafile},
     };
     for (const Entry& entry : kTable)
@@ -44,21 +44,32 @@ bool formatForExtension(const std::string& extension, ImageFormatCode& code) {
 
 const char* formatName(ImageFormatCode code) {
     switch (code) {
-    case ImageFormatCode::Bmp: return "BMP";
-    case ImageFormatCode::Gif: return "GIF";
-    case ImageFormatCode::Jpeg: return "JPEG";
-    case ImageFormatCode::Png: return "PNG";
-    case ImageFormatCode::Ico: return "ICO";
-    case ImageFormatCode::Tiff: return "TIFF";
-    case ImageFormatCode::Tga: return "TGA";
-    case ImageFormatCode::Pcx: return "PCX";
-    case ImageFormatCode::Wbmp: return "WBMP";
-    case ImageFormatCode::Metafile: return "WMF/EMF";
+        case ImageFormatCode::Bmp:
+            return "BMP";
+        case ImageFormatCode::Gif:
+            return "GIF";
+        case ImageFormatCode::Jpeg:
+            return "JPEG";
+        case ImageFormatCode::Png:
+            return "PNG";
+        case ImageFormatCode::Ico:
+            return "ICO";
+        case ImageFormatCode::Tiff:
+            return "TIFF";
+        case ImageFormatCode::Tga:
+            return "TGA";
+        case ImageFormatCode::Pcx:
+            return "PCX";
+        case ImageFormatCode::Wbmp:
+            return "WBMP";
+        case ImageFormatCode::Metafile:
+            return "WMF/EMF";
     }
     return "unknown";
 }
 
-static const char kMetafileRefused[] = "WMF and EMF files are vector pictures and cannot be opened or saved as a raster";
+static const char kMetafileRefused[] =
+    "WMF and EMF files are vector pictures and cannot be opened or saved as a raster";
 
 namespace codec {
 
@@ -95,16 +106,36 @@ bool decodeImage(const uint8_t* data, size_t size, ImageFormatCode code, RasterI
         return false;
     }
     switch (code) {
-    case ImageFormatCode::Bmp: ok = codec::decodeBmp(data, size, image, error, limits); break;
-    case ImageFormatCode::Gif: ok = codec::decodeGif(data, size, image, error, limits); break;
-    case ImageFormatCode::Jpeg: ok = codec::decodeJpeg(data, size, image, error, limits); break;
-    case ImageFormatCode::Png: ok = codec::decodePng(data, size, image, error, limits); break;
-    case ImageFormatCode::Ico: ok = codec::decodeIco(data, size, image, error, limits); break;
-    case ImageFormatCode::Tiff: ok = codec::decodeTiff(data, size, image, error, limits); break;
-    case ImageFormatCode::Tga: ok = codec::decodeTga(data, size, image, error, limits); break;
-    case ImageFormatCode::Pcx: ok = codec::decodePcx(data, size, image, error, limits); break;
-    case ImageFormatCode::Wbmp: ok = codec::decodeWbmp(data, size, image, error, limits); break;
-    case ImageFormatCode::Metafile: error = kMetafileRefused; return false;
+        case ImageFormatCode::Bmp:
+            ok = codec::decodeBmp(data, size, image, error, limits);
+            break;
+        case ImageFormatCode::Gif:
+            ok = codec::decodeGif(data, size, image, error, limits);
+            break;
+        case ImageFormatCode::Jpeg:
+            ok = codec::decodeJpeg(data, size, image, error, limits);
+            break;
+        case ImageFormatCode::Png:
+            ok = codec::decodePng(data, size, image, error, limits);
+            break;
+        case ImageFormatCode::Ico:
+            ok = codec::decodeIco(data, size, image, error, limits);
+            break;
+        case ImageFormatCode::Tiff:
+            ok = codec::decodeTiff(data, size, image, error, limits);
+            break;
+        case ImageFormatCode::Tga:
+            ok = codec::decodeTga(data, size, image, error, limits);
+            break;
+        case ImageFormatCode::Pcx:
+            ok = codec::decodePcx(data, size, image, error, limits);
+            break;
+        case ImageFormatCode::Wbmp:
+            ok = codec::decodeWbmp(data, size, image, error, limits);
+            break;
+        case ImageFormatCode::Metafile:
+            error = kMetafileRefused;
+            return false;
     }
     if (!ok) return false;
     normaliseInk(image);
@@ -144,10 +175,13 @@ bool loadImage(const std::string& path, ImageFormatCode code, RasterImage& out, 
         error = kMetafileRefused;
         return false;
     }
-    if (code == ImageFormatCode::Tiff) {
-        // libtiff maps the file itself; no copy of it in memory.
+    if (code == ImageFormatCode::Tiff || code == ImageFormatCode::Bmp) {
+        // libtiff maps the file itself and a plain bitmap file is read straight into
+        // the block: no copy of the file in memory.
         RasterImage image;
-        if (!codec::loadTiffFile(path, image, error, limits)) return false;
+        const bool ok = code == ImageFormatCode::Tiff ? codec::loadTiffFile(path, image, error, limits)
+                                                      : codec::loadBmpFile(path, image, error, limits);
+        if (!ok) return false;
         normaliseInk(image);
         clearRowPadding(image);
         out.swap(image);
@@ -160,20 +194,30 @@ bool loadImage(const std::string& path, ImageFormatCode code, RasterImage& out, 
 
 static bool encodeTo(const RasterImage& image, ImageFormatCode code, ByteSink& sink, std::string& error) {
     switch (code) {
-    case ImageFormatCode::Bmp: return codec::encodeBmp(image, sink, error);
-    case ImageFormatCode::Gif: return codec::encodeGif(image, sink, error);
-    case ImageFormatCode::Jpeg: return codec::encodeJpeg(image, sink, error);
-    case ImageFormatCode::Png: return codec::encodePng(image, sink, error);
-    case ImageFormatCode::Ico: return codec::encodeIco(image, sink, error);
-    case ImageFormatCode::Tga: return codec::encodeTga(image, sink, error);
-    case ImageFormatCode::Pcx: return codec::encodePcx(image, sink, error);
-    case ImageFormatCode::Wbmp: return codec::encodeWbmp(image, sink, error);
-    case ImageFormatCode::Tiff: {
-        std::vector<uint8_t> bytes;
-        if (!codec::encodeTiff(image, bytes, error)) return false;
-        return sink.write(bytes.data(), bytes.size());
-    }
-    case ImageFormatCode::Metafile: error = kMetafileRefused; return false;
+        case ImageFormatCode::Bmp:
+            return codec::encodeBmp(image, sink, error);
+        case ImageFormatCode::Gif:
+            return codec::encodeGif(image, sink, error);
+        case ImageFormatCode::Jpeg:
+            return codec::encodeJpeg(image, sink, error);
+        case ImageFormatCode::Png:
+            return codec::encodePng(image, sink, error);
+        case ImageFormatCode::Ico:
+            return codec::encodeIco(image, sink, error);
+        case ImageFormatCode::Tga:
+            return codec::encodeTga(image, sink, error);
+        case ImageFormatCode::Pcx:
+            return codec::encodePcx(image, sink, error);
+        case ImageFormatCode::Wbmp:
+            return codec::encodeWbmp(image, sink, error);
+        case ImageFormatCode::Tiff: {
+            std::vector<uint8_t> bytes;
+            if (!codec::encodeTiff(image, bytes, error)) return false;
+            return sink.write(bytes.data(), bytes.size());
+        }
+        case ImageFormatCode::Metafile:
+            error = kMetafileRefused;
+            return false;
     }
     error = "Unknown image format";
     return false;
@@ -203,8 +247,8 @@ bool saveImage(const RasterImage& image, const std::string& path, ImageFormatCod
     namespace fs = std::filesystem;
     const fs::path target(path);
     std::random_device rd;
-    const fs::path temp = target.parent_path() /
-                          ("." + target.filename().string() + ".tmp" + std::to_string(rd() % 1000000u));
+    const fs::path temp =
+        target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(rd() % 1000000u));
     bool ok;
     if (code == ImageFormatCode::Tiff) {
         ok = codec::saveTiffFile(image, temp.string(), error);

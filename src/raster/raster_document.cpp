@@ -127,8 +127,8 @@ const char kRasterSaveFilter[] =
     "(影像文件)|*.*|(*.BMP)|*.bmp|(*.PCX)|*.pcx|(*.TIF)|*.tif|(*.TIFF)|*.tiff|(*.JPG)|*.jpg|(*.JPEG)|*.JPEG|(*.GIF)|*."
     "gif|(*.PNG)|*.png|(*.ICO)|*.ico|(*.TGA)|*.tga|(*.WBMP)|*.wbmp|(*.WMF)|*.WMF|(*.EMF)|*.emf||";
 
-const std::array<const char*, 15> kRasterSaveExtensions = {
-    "", "bmp", "pcx", "tif", "tiff", "jpg", "jpeg", "gif", "png", "ico", "tga", "wbmp", "wmf", "emf", ""};
+const std::array<const char*, 15> kRasterSaveExtensions = {"",    "bmp", "pcx", "tif",  "tiff", "jpg", "jpeg", "gif",
+                                                           "png", "ico", "tga", "wbmp", "wmf",  "emf", ""};
 
 std::string rasterSaveName(const std::string& typed, int filterIndex) {
     const std::string name = std::filesystem::path(typed).filename().string();
@@ -314,19 +314,41 @@ RasterChange runRasterCommand(RasterDocument& doc, RasterCommand command, bool b
     LibraryImage& lib = *doc.library;
     bool ok = false;
     switch (command) {
-    case RasterCommand::EdgeDetect: ok = lib.filter({-1, -1, -1, -1, 8, -1, -1, -1, -1}, 3, 0, 0); break;
-    case RasterCommand::Sharpen: ok = lib.filter({-1, -1, -1, -1, 15, -1, -1, -1, -1}, 3, 7, 0); break;
-    case RasterCommand::Smooth: ok = lib.filter({1, 1, 1, 1, 8, 1, 1, 1, 1}, 3, 16, 0); break;
-    case RasterCommand::Dilate: ok = lib.dilate(2); break;
-    case RasterCommand::Erode: ok = lib.erode(2); break;
-    case RasterCommand::Median: ok = lib.median(3); break;
-    case RasterCommand::MoreContrast: ok = lib.light(0, 120); break;
-    case RasterCommand::Brighter: ok = lib.light(20, 100); break;
-    case RasterCommand::Darker: ok = lib.light(-20, 100); break;
-    case RasterCommand::RotateRight: return afterSizeChange(doc, lib.rotateRight(), blackBackground);
-    case RasterCommand::RotateLeft: return afterSizeChange(doc, lib.rotateLeft(), blackBackground);
-    case RasterCommand::MirrorLeftRight: return afterSizeChange(doc, lib.mirror(), blackBackground);
-    case RasterCommand::FlipTopBottom: return afterSizeChange(doc, lib.flip(), blackBackground);
+        case RasterCommand::EdgeDetect:
+            ok = lib.filter({-1, -1, -1, -1, 8, -1, -1, -1, -1}, 3, 0, 0);
+            break;
+        case RasterCommand::Sharpen:
+            ok = lib.filter({-1, -1, -1, -1, 15, -1, -1, -1, -1}, 3, 7, 0);
+            break;
+        case RasterCommand::Smooth:
+            ok = lib.filter({1, 1, 1, 1, 8, 1, 1, 1, 1}, 3, 16, 0);
+            break;
+        case RasterCommand::Dilate:
+            ok = lib.dilate(2);
+            break;
+        case RasterCommand::Erode:
+            ok = lib.erode(2);
+            break;
+        case RasterCommand::Median:
+            ok = lib.median(3);
+            break;
+        case RasterCommand::MoreContrast:
+            ok = lib.light(0, 120);
+            break;
+        case RasterCommand::Brighter:
+            ok = lib.light(20, 100);
+            break;
+        case RasterCommand::Darker:
+            ok = lib.light(-20, 100);
+            break;
+        case RasterCommand::RotateRight:
+            return afterSizeChange(doc, lib.rotateRight(), blackBackground);
+        case RasterCommand::RotateLeft:
+            return afterSizeChange(doc, lib.rotateLeft(), blackBackground);
+        case RasterCommand::MirrorLeftRight:
+            return afterSizeChange(doc, lib.mirror(), blackBackground);
+        case RasterCommand::FlipTopBottom:
+            return afterSizeChange(doc, lib.flip(), blackBackground);
     }
     return {ok, false};
 }

@@ -40,10 +40,14 @@ int32_t height(const uint8_t* h) { return isCore(h) ? readU16(h + 6) : readI32(h
 static uint32_t rawBitCount(const uint8_t* h) { return isCore(h) ? readU16(h + 10) : readU16(h + 14); }
 static uint32_t colourCountForBits(uint32_t bits) {
     switch (bits) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
+        case 1:
+            return 2;
+        case 4:
+            return 16;
+        case 8:
+            return 256;
+        default:
+            return 0;
     }
 }
 
@@ -214,11 +218,16 @@ bool makeBottomUp(RasterImage& image) {
 RasterKind RasterImage::kind() const {
     if (empty()) return RasterKind::None;
     switch (bitsPerPixel()) {
-    case 1: return RasterKind::Binary;
-    case 4: return RasterKind::Colour16;
-    case 8: return RasterKind::Index256;
-    case 24: return RasterKind::TrueColour;
-    default: return RasterKind::None;
+        case 1:
+            return RasterKind::Binary;
+        case 4:
+            return RasterKind::Colour16;
+        case 8:
+            return RasterKind::Index256;
+        case 24:
+            return RasterKind::TrueColour;
+        default:
+            return RasterKind::None;
     }
 }
 
@@ -267,36 +276,43 @@ void RasterImage::setDpi(int32_t x, int32_t y) {
 uint32_t RasterImage::pixel(int32_t x, int32_t y) const {
     const uint8_t* row = imageRow(y);
     switch (bitsPerPixel()) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-    case 4: return (x & 1) ? (row[x >> 1] & 0x0Fu) : (row[x >> 1] >> 4);
-    case 8: return row[x];
-    default: {
-        const uint8_t* p = row + static_cast<size_t>(x) * 3;
-        return static_cast<uint32_t>(p[2]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[0]) << 16);
-    }
+        case 1:
+            return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+        case 4:
+            return (x & 1) ? (row[x >> 1] & 0x0Fu) : (row[x >> 1] >> 4);
+        case 8:
+            return row[x];
+        default: {
+            const uint8_t* p = row + static_cast<size_t>(x) * 3;
+            return static_cast<uint32_t>(p[2]) | (static_cast<uint32_t>(p[1]) << 8) |
+                   (static_cast<uint32_t>(p[0]) << 16);
+        }
     }
 }
 
 void RasterImage::setPixel(int32_t x, int32_t y, uint32_t v) {
     uint8_t* row = imageRow(y);
     switch (bitsPerPixel()) {
-    case 1: {
-        const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
-        row[x >> 3] = static_cast<uint8_t>((v & 1) ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
-        break;
-    }
-    case 4: {
-        uint8_t& b = row[x >> 1];
-        b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (v & 0x0F)) : static_cast<uint8_t>((b & 0x0F) | ((v & 0x0F) << 4));
-        break;
-    }
-    case 8: row[x] = static_cast<uint8_t>(v); break;
-    default: {
-        uint8_t* p = row + static_cast<size_t>(x) * 3;
-        p[2] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>(v >> 8);
-        p[0] = static_cast<uint8_t>(v >> 16);
-    }
+        case 1: {
+            const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
+            row[x >> 3] = static_cast<uint8_t>((v & 1) ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
+            break;
+        }
+        case 4: {
+            uint8_t& b = row[x >> 1];
+            b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (v & 0x0F))
+                        : static_cast<uint8_t>((b & 0x0F) | ((v & 0x0F) << 4));
+            break;
+        }
+        case 8:
+            row[x] = static_cast<uint8_t>(v);
+            break;
+        default: {
+            uint8_t* p = row + static_cast<size_t>(x) * 3;
+            p[2] = static_cast<uint8_t>(v);
+            p[1] = static_cast<uint8_t>(v >> 8);
+            p[0] = static_cast<uint8_t>(v >> 16);
+        }
     }
 }
 

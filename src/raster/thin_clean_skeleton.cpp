@@ -15,7 +15,6 @@ bool isLStepCorner(unsigned code) {
 void CleanSkeleton(const BitPlane& raster) {
     const thin::Pixels px(raster);
     thin::scanInkBytes(raster, 5, raster.height - 5, 1, raster.stride, raster.width - 3, [&](int32_t x, int32_t r) {
-        if (!px.ink(x, r)) return;
         const unsigned code = px.code(x, r);
         if (code == 0 || isLStepCorner(code)) px.erase(x, r);
     });

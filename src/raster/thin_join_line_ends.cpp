@@ -198,7 +198,6 @@ void drawPath(const BitPlane& raster, ThinPoint a, ThinPoint b) {
 void BridgeGaps(const BitPlane& raster) {
     const Pixels px(raster);
     thin::scanInkBytes(raster, 8, raster.height - 8, 1, raster.stride - 1, raster.width - 6, [&](int32_t x, int32_t r) {
-        if (!px.ink(x, r)) return;
         const unsigned codeA = px.code(x, r);
         if (thin::inkCount(codeA) != 1) return;
         const ThinPoint anchorA = anchorOf(codeA, {x, r});
@@ -221,7 +220,7 @@ void JoinLineEnds(const BitPlane& raster, const ThinSettings& settings) {
     const int32_t lastX = raster.stride * 8;  // every pixel of the scanned bytes
     for (int radius = 2; radius <= 5; ++radius) {
         thin::scanInkBytes(raster, rows.r0, rows.r1, 2, raster.stride - 2, lastX, [&](int32_t x, int32_t r) {
-            if (!px.ink(x, r) || px.n(x, r) != 1) return;
+            if (px.n(x, r) != 1) return;
             joinAtRadius(raster, px, {x, r}, radius);
         });
     }

@@ -50,11 +50,23 @@ Chunk chunkOf(uint64_t c, uint8_t left, uint8_t right) {
 }
 
 Chunk inkChunk(const uint8_t* row, int32_t j, int32_t stride) {
+    if (j >= 1 && j + 9 <= stride) {
+        uint64_t v;
+        std::memcpy(&v, row + j, sizeof v);
+        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+        return chunkOf(~v, static_cast<uint8_t>(~row[j - 1]), static_cast<uint8_t>(~row[j + 8]));
+    }
     return chunkOf(~loadBigEndian(row, j, stride, 0xFF), static_cast<uint8_t>(~byteOr(row, j - 1, stride, 0xFF)),
                    static_cast<uint8_t>(~byteOr(row, j + 8, stride, 0xFF)));
 }
 
 Chunk markChunk(const uint8_t* row, int32_t j, int32_t stride) {
+    if (j >= 1 && j + 9 <= stride) {
+        uint64_t v;
+        std::memcpy(&v, row + j, sizeof v);
+        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+        return chunkOf(v, row[j - 1], row[j + 8]);
+    }
     return chunkOf(loadBigEndian(row, j, stride, 0), byteOr(row, j - 1, stride, 0), byteOr(row, j + 8, stride, 0));
 }
 
@@ -128,15 +140,17 @@ bool thinRow(const BitPlane& raster, uint8_t* marks, const ThinScanRange& range,
         // marked by now exactly when it was deleted before or is deleted in this pass
         // (a W that is deleted here cannot itself have had a marked E, since its E is
         // this ink pixel, so its own decision did not depend on its W).
-        const Chunk mc = markChunk(markRow, j, stride);
-        const Chunk mp = markChunk(markPrev, j, stride);
-        const Chunk mn = markChunk(markNext, j, stride);
-        const uint64_t prelim = cornerDelete | lineDelete;
-        const uint64_t leftMark = byteOr(markRow, j - 1, stride, 0);
-        const uint64_t markW = ((mc.c | prelim) >> 1) | ((leftMark & 1u) << 63);
-        const uint64_t allMarked = mc.e & markW & mp.e & mp.c & mp.w & mn.e & mn.c & mn.w;
-
-        const uint64_t marked = cornerDelete | (lineDelete & ~allMarked);
+        uint64_t marked = cornerDelete;
+        if (lineDelete != 0) {
+            const Chunk mc = markChunk(markRow, j, stride);
+            const Chunk mp = markChunk(markPrev, j, stride);
+            const Chunk mn = markChunk(markNext, j, stride);
+            const uint64_t prelim = cornerDelete | lineDelete;
+            const uint64_t leftMark = byteOr(markRow, j - 1, stride, 0);
+            const uint64_t markW = ((mc.c | prelim) >> 1) | ((leftMark & 1u) << 63);
+            const uint64_t allMarked = mc.e & markW & mp.e & mp.c & mp.w & mn.e & mn.c & mn.w;
+            marked |= lineDelete & ~allMarked;
+        }
         if (marked != 0) {
             orChunk(markRow, j, stride, marked);
             any = true;

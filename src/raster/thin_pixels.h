@@ -55,7 +55,38 @@ constexpr std::array<uint8_t, 256> makeTransitionTable() {
 }
 inline constexpr std::array<uint8_t, 256> kTransitions = makeTransitionTable();
 
-inline int inkCount(unsigned code) { return std::popcount(code & 0xFFu); }
+// The neighbourhood code from three 3-pixel windows (rows r - 1, r, r + 1), each with
+// bit 2 = x - 1, bit 1 = x, bit 0 = x + 1 and ink as 1: index prev << 6 | mid << 3 | next.
+constexpr std::array<uint8_t, 512> makeCodeTable() {
+    std::array<uint8_t, 512> t{};
+    for (unsigned i = 0; i < 512; ++i) {
+        const unsigned prev = (i >> 6) & 7u, mid = (i >> 3) & 7u, next = i & 7u;
+        const unsigned at[3] = {prev, mid, next};  // rows r - 1, r, r + 1
+        unsigned code = 0;
+        for (unsigned b = 0; b < 8; ++b) {
+            const int dx = kNeighbourDx[b], dr = kNeighbourDr[b];
+            const unsigned window = at[dr + 1];
+            if ((window >> (1 - dx)) & 1u) code |= 1u << b;
+        }
+        t[i] = static_cast<uint8_t>(code);
+    }
+    return t;
+}
+inline constexpr std::array<uint8_t, 512> kCodeFromWindows = makeCodeTable();
+
+constexpr std::array<uint8_t, 256> makeInkCountTable() {
+    std::array<uint8_t, 256> t{};
+    for (unsigned code = 0; code < 256; ++code) {
+        unsigned n = 0;
+        for (unsigned i = 0; i < 8; ++i) n += (code >> i) & 1u;
+        t[code] = static_cast<uint8_t>(n);
+    }
+    return t;
+}
+inline constexpr std::array<uint8_t, 256> kInkCounts = makeInkCountTable();
+
+// N, the number of ink neighbours in a neighbourhood code.
+inline int inkCount(unsigned code) { return kInkCounts[code & 0xFFu]; }
 inline int transitions(unsigned code) { return kTransitions[code & 0xFFu]; }
 
 class Pixels {
@@ -86,6 +117,22 @@ public:
 
     // The 8-neighbourhood code of (x, r) (see NeighbourBit).
     unsigned code(int32_t x, int32_t r) const {
+        const int32_t j = x >> 3;
+        if (x >= 8 && j + 1 < m_p.stride && x + 1 < m_p.width && r >= 1 && r + 1 < m_p.height) {
+            // Away from the edges: three bytes of each of the three rows, as three
+            // 3-pixel windows (bit 2 = x - 1, bit 1 = x, bit 0 = x + 1).
+            const uint8_t* mid = m_p.bits + static_cast<std::ptrdiff_t>(r) * m_p.stride + j;
+            const uint8_t* prev = mid - m_p.stride;
+            const uint8_t* next = mid + m_p.stride;
+            const unsigned shift = 14u - static_cast<unsigned>(x & 7);
+            const unsigned wp = ~(static_cast<unsigned>(prev[-1]) << 16 | static_cast<unsigned>(prev[0]) << 8 | prev[1]);
+            const unsigned wm = ~(static_cast<unsigned>(mid[-1]) << 16 | static_cast<unsigned>(mid[0]) << 8 | mid[1]);
+            const unsigned wn = ~(static_cast<unsigned>(next[-1]) << 16 | static_cast<unsigned>(next[0]) << 8 | next[1]);
+            return kCodeFromWindows[((wp >> shift) & 7u) << 6 | ((wm >> shift) & 7u) << 3 | ((wn >> shift) & 7u)];
+        }
+        return codeNearEdge(x, r);
+    }
+    unsigned codeNearEdge(int32_t x, int32_t r) const {
         unsigned c = 0;
         for (unsigned i = 0; i < 8; ++i)
             if (ink(x + kNeighbourDx[i], r + kNeighbourDr[i])) c |= 1u << i;
@@ -102,33 +149,50 @@ private:
     BitPlane m_p;
 };
 
-// Calls fn(x, r) for every pixel of the scan that every sequential step shares:
+// Calls fn(x, r) for every ink pixel of the scan that every sequential step shares:
 // stored rows r0 <= r < r1 in increasing order, byte columns j0 <= j < j1 in increasing
 // order, a byte equal to 0xFF (no ink) skipped, the pixels of a byte from its bit 7 to
-// its bit 0, and nothing past column xMax. fn decides on its own whether the pixel
-// is ink; it reads the raster live, so changes made earlier in the scan are seen.
+// its bit 0, and nothing past column xMax nor past the raster's width (the padding
+// bits at the end of a row are never pixels). The raster is read live, so a pixel
+// inked or erased earlier in the scan is seen as it is now.
 template <typename Fn>
 void scanInkBytes(const BitPlane& plane, int32_t r0, int32_t r1, int32_t j0, int32_t j1, int32_t xMax, Fn&& fn) {
     if (j1 > plane.stride) j1 = plane.stride;
     if (j0 < 0) j0 = 0;
     if (r0 < 0) r0 = 0;
     if (r1 > plane.height) r1 = plane.height;
+    if (xMax > plane.width - 1) xMax = plane.width - 1;
+    auto visitByte = [&](const uint8_t* row, int32_t j, int32_t r) {
+        if (row[j] == 0xFF) return;
+        // Only the ink pixels of the byte are visited; the byte is read again after
+        // every call, so a pixel inked or erased by fn is seen as it is now.
+        const int32_t xEnd = j * 8 + 7 < xMax ? j * 8 + 7 : xMax;
+        for (int32_t x = j * 8; x <= xEnd; ++x) {
+            const unsigned ink = ~static_cast<unsigned>(row[j]) & (0xFFu >> (x & 7));
+            if (ink == 0) break;
+            x = j * 8 + std::countl_zero(static_cast<uint8_t>(ink));
+            if (x > xEnd) break;
+            fn(x, r);
+        }
+    };
+    if (xMax < 0) return;
+    // No byte past the one holding column xMax has anything to visit.
+    if (j1 > xMax / 8 + 1) j1 = xMax / 8 + 1;
     for (int32_t r = r0; r < r1; ++r) {
         const uint8_t* row = plane.storedRow(r);
-        for (int32_t j = j0; j < j1; ++j) {
+        int32_t j = j0;
+        while (j + 8 <= j1) {
             // Eight bytes without ink are passed over at once; the result is the same
             // as skipping them one by one, because nothing is written in between.
-            while (j + 8 <= j1) {
-                uint64_t word;
-                std::memcpy(&word, row + j, sizeof word);
-                if (word != ~uint64_t{0}) break;
+            uint64_t word;
+            std::memcpy(&word, row + j, sizeof word);
+            if (word == ~uint64_t{0}) {
                 j += 8;
+                continue;
             }
-            if (j >= j1) break;
-            if (row[j] == 0xFF) continue;
-            const int32_t xEnd = j * 8 + 7 < xMax ? j * 8 + 7 : xMax;
-            for (int32_t x = j * 8; x <= xEnd; ++x) fn(x, r);
+            for (const int32_t end = j + 8; j < end; ++j) visitByte(row, j, r);
         }
+        for (; j < j1; ++j) visitByte(row, j, r);
     }
 }
 

@@ -66,12 +66,11 @@ void TrimSpursAndOpenKnots(const BitPlane& raster, ThinSettings& settings) {
     const Pixels px(raster);
 
     thin::scanInkBytes(raster, 8, raster.height - 8, 1, raster.stride - 1, raster.width - 7, [&](int32_t x, int32_t r) {
-        if (!px.ink(x, r) || thin::transitions(px.code(x, r)) != 2) return;
+        if (thin::transitions(px.code(x, r)) != 2) return;
         trimSpurFrom(px, x, r, length);
     });
 
     thin::scanInkBytes(raster, 5, raster.height - 6, 1, raster.stride - 1, raster.width - 6, [&](int32_t x, int32_t r) {
-        if (!px.ink(x, r)) return;
         const unsigned c = px.code(x, r);
         const int n = thin::inkCount(c);
         if (n < 2) return;

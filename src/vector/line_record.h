@@ -71,8 +71,9 @@ public:
     float x(size_t i) const { return loadLE<float>(m_p + line_field::kPoints + 8 * i); }
     float y(size_t i) const { return loadLE<float>(m_p + line_field::kPoints + 8 * i + 4); }
     VecPoint point(size_t i) const { return {x(i), y(i)}; }
-    VecPoint first() const { return point(0); }
-    VecPoint last() const { return point(usablePointCount() - 1); }
+    // End points; (0, 0) for a damaged record without usable points.
+    VecPoint first() const { return usablePointCount() > 0 ? point(0) : VecPoint{}; }
+    VecPoint last() const { return usablePointCount() > 0 ? point(usablePointCount() - 1u) : VecPoint{}; }
     // First point equals last point with at least 3 points.
     bool isClosedShape() const;
 

@@ -25,6 +25,11 @@ bool ReservedRegion::reserve(size_t bytes) {
     if (p == MAP_FAILED) return false;
     m_base = static_cast<uint8_t*>(p);
     m_reserved = bytes;
+#ifdef MADV_HUGEPAGE
+    // Large pages halve the cost of first touching a freshly read block (an 80 MB
+    // open spends most of its time faulting pages in); only a hint.
+    madvise(p, size, MADV_HUGEPAGE);
+#endif
     return true;
 }
 

@@ -13,15 +13,15 @@
 
 namespace kestrik {
 
-inline constexpr int kTableLayers = 80;     // layers 0..79 are described by the layer table
+inline constexpr int kTableLayers = 80;       // layers 0..79 are described by the layer table
 inline constexpr uint8_t kHiddenLayer = 255;  // layers 80..254 are always visible
 inline constexpr size_t kLayerRecordSize = 32;
 
 // The 16 colours of the display colour filter (0x00BBGGRR), bit i of the colour
 // mask belonging to entry i.
-inline constexpr std::array<uint32_t, 16> kFilterColours = {
-    0xFFFFFF, 0x000000, 0x808080, 0xC0C0C0, 0x000080, 0x0000FF, 0x008080, 0x00FFFF,
-    0x008000, 0x00FF00, 0x808000, 0xFFFF00, 0x800000, 0xFF0000, 0x800080, 0xFF00FF};
+inline constexpr std::array<uint32_t, 16> kFilterColours = {0xFFFFFF, 0x000000, 0x808080, 0xC0C0C0, 0x000080, 0x0000FF,
+                                                            0x008080, 0x00FFFF, 0x008000, 0x00FF00, 0x808000, 0xFFFF00,
+                                                            0x800000, 0xFF0000, 0x800080, 0xFF00FF};
 
 struct LayerProperties {
     uint32_t colour = 0xFFFFFF;

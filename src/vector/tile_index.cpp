@@ -12,21 +12,8 @@
 namespace kestrik {
 
 namespace {
-// Far enough outside any sheet that the tile lands outside the slot array, small
-// enough that tile arithmetic never overflows.
-constexpr float kCoordLimit = 1073741824.0f;  // 2^30
-
-int truncClamped(float v) {
-    if (!(v > -kCoordLimit)) return -static_cast<int>(kCoordLimit);  // also NaN
-    if (!(v < kCoordLimit)) return static_cast<int>(kCoordLimit);
-    return static_cast<int>(v);
-}
-
 size_t slotArrayBytes(uint64_t slots) { return static_cast<size_t>(slots * kTileSlotSize); }
 }  // namespace
-
-int tileColumnOf(float x) { return truncClamped(x) / kTileWidth; }
-int tileRowOf(float y) { return truncClamped(y) / kTileHeight; }
 
 std::optional<size_t> TileIndex::freshSizeFor(uint32_t columns, uint32_t rows) {
     const uint64_t slots = uint64_t{columns} * rows + 1;

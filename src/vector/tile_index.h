@@ -106,10 +106,36 @@ private:
     uint32_t m_rows = 0;
 };
 
+// Far enough outside any sheet that the tile lands outside the slot array, small
+// enough that tile arithmetic never overflows.
+inline constexpr float kTileCoordLimit = 1073741824.0f;  // 2^30
+
+// trunc(v), with non-finite and huge values clamped to +-2^30.
+inline int truncToPixel(float v) {
+    if (!(v > -kTileCoordLimit)) return -static_cast<int>(kTileCoordLimit);  // also NaN
+    if (!(v < kTileCoordLimit)) return static_cast<int>(kTileCoordLimit);
+    return static_cast<int>(v);
+}
+
 // Tile of a sheet position: trunc(x) / 640, trunc(y) / 400 (C division, so small
 // negative coordinates fall in column or row 0). Non-finite or huge coordinates are
 // clamped far outside the sheet.
-int tileColumnOf(float x);
-int tileRowOf(float y);
+inline int tileColumnOf(float x) { return truncToPixel(x) / kTileWidth; }
+inline int tileRowOf(float y) { return truncToPixel(y) / kTileHeight; }
+
+// Pixel range [lo, hi] of a tile column or row of size `size` (tile 0 spans
+// -size+1 .. size-1 because of the truncating division).
+inline void tileSpan(int tile, int size, int& lo, int& hi) {
+    if (tile > 0) {
+        lo = tile * size;
+        hi = lo + size - 1;
+    } else if (tile == 0) {
+        lo = -size + 1;
+        hi = size - 1;
+    } else {
+        hi = tile * size;
+        lo = hi - size + 1;
+    }
+}
 
 }  // namespace kestrik

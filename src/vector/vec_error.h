@@ -11,14 +11,14 @@ namespace kestrik {
 
 enum class VecErrorCode : int16_t {
     NoError = 0,
-    FileOpen = 1,    // a file cannot be created for writing
-    FileRw = 2,      // short read or write, or a block that lies about its size
+    FileOpen = 1,  // a file cannot be created for writing
+    FileRw = 2,    // short read or write, or a block that lies about its size
     FileSeek = 3,
     FileCreate = 4,
-    FileSize = 5,    // a header whose sizes cannot be right
+    FileSize = 5,  // a header whose sizes cannot be right
     FileName = 6,
     FileClose = 7,
-    MemAlloc = 8,    // reservation or commit failed, or a block would pass its region
+    MemAlloc = 8,  // reservation or commit failed, or a block would pass its region
     TableOverflow = 9,
 };
 

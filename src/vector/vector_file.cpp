@@ -222,6 +222,10 @@ VecErrorCode OpenVector(VectorStore& store, const std::string& path, Operator* o
         }
         off += recSize;
     }
+    // Bytes after an unknown kind byte are not records. They are dropped from the
+    // block, so that new records follow the last readable one; appended behind the
+    // stray bytes they could never be walked to, and would be lost.
+    block.setUsed(off);
     return VecErrorCode::NoError;
 }
 

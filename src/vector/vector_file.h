@@ -33,7 +33,8 @@ std::string backupPathOf(const std::string& path);
 // that cannot be opened for writing starts an empty sheet with a new header (and,
 // when it exists read-only, a message to `op`); returns 0 then. Codes: 2 short read,
 // 5 a header whose sheet is too large for the tile index, 8 a block past the region.
-// On a failure the store holds a new header and no records.
+// On a failure the store holds a new header and no records. Bytes from an unknown
+// kind byte on are not records and are left out of the block.
 VecErrorCode OpenVector(VectorStore& store, const std::string& path, Operator* op);
 // Reads the index file, checks it against the records and takes it when sound;
 // rebuilds the index when the file is missing, empty or fails the check. Code 8

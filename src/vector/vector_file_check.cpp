@@ -31,8 +31,8 @@ void walkRawBlock(const std::string& bytes, uint64_t start, const VectorFileHead
         }
         const uint64_t recSize = recordSizeAt(p, static_cast<size_t>(size - off));
         if (recSize == 0) {
-            r.problems.push_back(describeRecord(off) + " (kind " + std::to_string(p[0]) + ") runs past the end of the " +
-                                 std::to_string(size) + "-byte block");
+            r.problems.push_back(describeRecord(off) + " (kind " + std::to_string(p[0]) +
+                                 ") runs past the end of the " + std::to_string(size) + "-byte block");
             break;
         }
         const uint8_t kind = p[0];

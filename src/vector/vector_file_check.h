@@ -35,8 +35,8 @@ struct VectorFileReport {
     // (0 point, 1 line, 3 text, 4 circle, 6 arc) and deleted mark (0..3, 4 = other).
     std::array<std::array<uint64_t, 5>, 7> counts{};
     uint64_t records = 0;
-    uint64_t linePoints = 0;  // points in use over all lines
-    uint64_t walkedBytes = 0;  // bytes covered by whole records of known kinds
+    uint64_t linePoints = 0;     // points in use over all lines
+    uint64_t walkedBytes = 0;    // bytes covered by whole records of known kinds
     uint64_t recordsLoaded = 0;  // records the store kept after opening
 
     // Index file.
@@ -50,9 +50,9 @@ struct VectorFileReport {
     uint64_t slots = 0;
     uint64_t indexUsedSize = 0;
     uint64_t entries = 0;
-    uint64_t objectEntries = 0;  // slot 0
-    uint64_t maxEntries = 0;     // longest tile list
-    uint64_t grownLists = 0;     // lists moved past their first 80 entries
+    uint64_t objectEntries = 0;   // slot 0
+    uint64_t maxEntries = 0;      // longest tile list
+    uint64_t grownLists = 0;      // lists moved past their first 80 entries
     uint64_t abandonedBytes = 0;  // list space left behind by moved lists
 
     std::vector<std::string> problems;

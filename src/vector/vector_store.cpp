@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "vector/vector_file.h"
 #include "vector/vector_geometry.h"
@@ -297,8 +297,8 @@ VecErrorCode VectorStore::AddLineFromArray(const VecPoint* points, int first, in
     if (!points || first < 0 || last <= first) return m_error;
     int n = last - first;
     if (!cleanPointList(points + first, n)) return m_error;
-    return appendLine(points + first, n, attributes, style.symbolNumber, style.closedFlag, style.lineWidth, 0,
-                      endNode, 0.0f, 0.0f);
+    return appendLine(points + first, n, attributes, style.symbolNumber, style.closedFlag, style.lineWidth, 0, endNode,
+                      0.0f, 0.0f);
 }
 
 VecErrorCode VectorStore::AddPlainLine(const VecPoint* points, int& startIndex, int end) {
@@ -335,9 +335,9 @@ VecErrorCode VectorStore::AddPoint(float x, float y, const AttributeBlock& attri
     return m_error;
 }
 
-VecErrorCode VectorStore::appendObject(RecordKind kind, const AttributeBlock& a, uint32_t setting,
-                                       uint16_t setting2, float x1, float y1, float x2, float y2,
-                                       const float extra[4], const std::string* text) {
+VecErrorCode VectorStore::appendObject(RecordKind kind, const AttributeBlock& a, uint32_t setting, uint16_t setting2,
+                                       float x1, float y1, float x2, float y2, const float extra[4],
+                                       const std::string* text) {
     if (!beginAppend(kObjectRecordSize, true)) return m_error;
     const auto off = static_cast<RecordOffset>(m_records.used());
     uint8_t* p = m_records.at(off);
@@ -367,8 +367,8 @@ VecErrorCode VectorStore::AddText(float x1, float y1, const std::string& text, c
     AttributeBlock a = attributes;
     a.colour = m_env.textColour;
     const float extra[4] = {0, 0, 0, 0};
-    return appendObject(RecordKind::Text, a, m_env.textStyle.setting, m_env.textStyle.setting2, x1, y1, x2, y2,
-                        extra, &t);
+    return appendObject(RecordKind::Text, a, m_env.textStyle.setting, m_env.textStyle.setting2, x1, y1, x2, y2, extra,
+                        &t);
 }
 
 VecErrorCode VectorStore::AddCircle(float cx, float cy, const AttributeBlock& attributes, float radius) {
@@ -379,13 +379,12 @@ VecErrorCode VectorStore::AddCircle(float cx, float cy, const AttributeBlock& at
                         nullptr);
 }
 
-VecErrorCode VectorStore::AddArc(float cx, float cy, const AttributeBlock& attributes, float radius, float x1,
-                                 float y1, float x2, float y2) {
+VecErrorCode VectorStore::AddArc(float cx, float cy, const AttributeBlock& attributes, float radius, float x1, float y1,
+                                 float x2, float y2) {
     m_lastAdded = kNoRecord;
     if (m_error != VecErrorCode::NoError) return m_error;
     const float extra[4] = {x1, y1, x2, y2};
-    return appendObject(RecordKind::Arc, attributes, m_env.textStyle.setting, 0, cx, cy, radius, 0.0f, extra,
-                        nullptr);
+    return appendObject(RecordKind::Arc, attributes, m_env.textStyle.setting, 0, cx, cy, radius, 0.0f, extra, nullptr);
 }
 
 // ---------------------------------------------------------------- tile index
@@ -405,9 +404,7 @@ void VectorStore::handleTile(int col, int row, RecordOffset off, uint32_t second
         TileRemove(col, row, off, second);
 }
 
-void VectorStore::registerPoint(RecordOffset off, float x, float y) {
-    TileAdd(tileColumnOf(x), tileRowOf(y), off, 0);
-}
+void VectorStore::registerPoint(RecordOffset off, float x, float y) { TileAdd(tileColumnOf(x), tileRowOf(y), off, 0); }
 
 void VectorStore::RegisterNewLine(RecordOffset line) {
     auto rec = lineAt(line);
@@ -425,10 +422,22 @@ void VectorStore::registerNewLinePoints(RecordOffset off, int count, bool stopOu
     // tiles around it so that a far-away point cannot make it run for ages.
     const int colLo = -1, colHi = static_cast<int>(m_index.tileColumns());
     const int rowLo = -1, rowHi = static_cast<int>(m_index.tileRows());
+    // Pixel span of the current tile: most points stay in it, and the test saves
+    // the two divisions per point (a third of the rebuild time).
+    int xLo, xHi, yLo, yHi;
+    tileSpan(c0, kTileWidth, xLo, xHi);
+    tileSpan(r0, kTileHeight, yLo, yHi);
     for (int i = 1; i < count; ++i) {
         const VecPoint p = line.point(static_cast<size_t>(i));
         if (stopOutside && !inSheet(p.x, p.y)) break;
-        const int c1 = tileColumnOf(p.x), r1 = tileRowOf(p.y);
+        const int xi = truncToPixel(p.x), yi = truncToPixel(p.y);
+        if (xi >= xLo && xi <= xHi && yi >= yLo && yi <= yHi) {
+            prev = p;
+            continue;
+        }
+        const int c1 = xi / kTileWidth, r1 = yi / kTileHeight;
+        tileSpan(c1, kTileWidth, xLo, xHi);
+        tileSpan(r1, kTileHeight, yLo, yHi);
         if (c1 != c0 || r1 != r0) {
             const auto second = static_cast<uint32_t>(i - 1);
             const int64_t x0 = truncWalk(prev.x), y0 = truncWalk(prev.y);
@@ -571,7 +580,7 @@ void VectorStore::ReverseLine(RecordOffset off) {
 
 void VectorStore::ReverseChain(RecordOffset first, bool atEnd) {
     auto firstRec = lineAt(first);
-    if (!firstRec) return;
+    if (!firstRec || firstRec->usablePointCount() < 2) return;
     VecPoint p = atEnd ? firstRec->last() : firstRec->first();
     uint16_t node = atEnd ? firstRec->endNode() : firstRec->startNode();
     // Lines of the chain run on head to tail: continuing from a last point, the next

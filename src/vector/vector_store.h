@@ -267,8 +267,8 @@ private:
     // cleaned points. Returns the code.
     VecErrorCode appendLine(const VecPoint* pts, int n, const AttributeBlock& a, int16_t symbol, uint8_t closedFlag,
                             float width, uint16_t startNode, uint16_t endNode, float labelX, float labelY);
-    VecErrorCode appendObject(RecordKind kind, const AttributeBlock& a, uint32_t setting, uint16_t setting2,
-                              float x1, float y1, float x2, float y2, const float extra[4], const std::string* text);
+    VecErrorCode appendObject(RecordKind kind, const AttributeBlock& a, uint32_t setting, uint16_t setting2, float x1,
+                              float y1, float x2, float y2, const float extra[4], const std::string* text);
     bool beginAppend(size_t size, bool fixedSize);
     void noteTileFailure();
     AttributeBlock defaultAttributes() const;

@@ -1,3 +1,4 @@
+#include "app/message_text.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,6 +6,7 @@
 #include <vector>
 
 #include "common/scripted_operator.h"
+#include "georef/locating_commands.h"
 #include "georef/locating_grid.h"
 #include "georef/locating_point_table.h"
 #include "georef/sheet_location.h"
@@ -179,7 +181,7 @@ TEST(TransCoordinate, FourPointsLocateTheSheetBothWays) {
     f.grid.active = true;
     f.op.yesNoAnswers = {false, true};  // no 54/80 shift; save
     ASSERT_EQ(f.run(), TransCoordinateResult::Computed);
-    EXPECT_EQ(f.op.questions, (std::vector<std::string>{"矢量变换: 54<-->80 ?", "Save vector trans.?"}));
+    EXPECT_EQ(f.op.questions, (std::vector<std::string>{"矢量变换: 54<-->80 ?", std::string(MessageText(MessageId::SaveVectorTrans))}));
     EXPECT_EQ(f.saves, 1);
     EXPECT_FALSE(f.grid.active);
     EXPECT_EQ(f.transform.locatePointCount, 4);
@@ -252,7 +254,7 @@ TEST(TransCoordinate, RefusalsKeepThePreviousTransformation) {
 
     for (int i = 0; i < 3; ++i) f.add(i * 100.0, i * 50.0, {1.0 * i, 1.0});
     EXPECT_EQ(f.run(), TransCoordinateResult::TooFewPoints);
-    EXPECT_TRUE(f.op.saw("Locate first."));
+    EXPECT_TRUE(f.op.saw(MessageText(MessageId::LocateFirst)));
 
     f.table.clear();
     for (int i = 0; i < 4; ++i) f.add(i * 100.0, (i % 2) * 50.0, {i < 2 ? 0.0 : 5.0, i < 2 ? 0.0 : 5.0});
@@ -377,6 +379,47 @@ TEST(SetScale, ZeroBecomesOne) {
     EXPECT_FALSE(askExportScale(op, 1.0f));
     EXPECT_FALSE(askExportScale(op, 1.0f));
     EXPECT_EQ(op.questions[0], "比例尺 1:Scale");
+}
+
+}  // namespace
+}  // namespace kestrik
+
+namespace kestrik {
+namespace {
+
+TEST(SheetNumberLocating, CornersGoToTheHeaderAndTheToolWaitsForClicks) {
+    auto entry = enterSheetNumber("J50E001001", 0);
+    ASSERT_TRUE(entry.entry);
+    SheetLocation loc;
+    LocatingPointTable table;
+    SheetFrameEdges edges;
+    ScriptedOperator op;
+    EXPECT_EQ(startSheetNumberLocating(*entry.entry, loc, table, edges, op), SheetLocatingNext::ClickCorners);
+    EXPECT_TRUE(op.saw(MessageText(MessageId::PleaseLocation)));
+    EXPECT_EQ(table.locateMode, kSheetNumberCorners);
+    EXPECT_TRUE(table.presetCorners);
+    EXPECT_EQ(loc.frameCornerMap[3].x, entry.entry->frame.corners[3].x);  // P4 = SW
+    EXPECT_EQ(table.mapPoints[2].y, entry.entry->frame.corners[1].y);     // point 2 = NE
+
+    // Four corner clicks then Trans. Coordinate put each corner on its pixel.
+    const double px[4] = {100, 3900, 3890, 95}, py[4] = {100, 110, 2900, 2890};
+    for (int i = 0; i < 4; ++i) {
+        ++table.count;
+        table.pixelPoints[static_cast<size_t>(i) + 1] = {px[i], py[i]};
+    }
+    op.yesNoAnswers = {false, true, false};  // no shift; draw the frame; do not save
+    int draws = 0;
+    TransCoordinateContext ctx{table, loc, op, nullptr, &edges, [&] { ++draws; }, {}};
+    ASSERT_EQ(transCoordinate(ctx), TransCoordinateResult::Computed);
+    EXPECT_EQ(draws, 1);
+    // The frame's SW corner (first vertex of the west edge's end) lands on its click.
+    const GeoPoint sw = edges.pixel[kEdgeSouth].front();
+    EXPECT_NEAR(sw.x, 95.0, 1e-3);
+    EXPECT_NEAR(sw.y, 2890.0, 1e-3);
+
+    // Already located: a new sheet converts its edges at once.
+    EXPECT_EQ(startSheetNumberLocating(*entry.entry, loc, table, edges, op), SheetLocatingNext::EdgesConverted);
+    EXPECT_TRUE(edges.hasPixels);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "app/message_text.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -65,14 +66,14 @@ TEST(ControlPoints, PairingRefusesDuplicatesAndMissingNumbers) {
     matched.erase(matched.begin());  // nor 4
     auto m = pairControlPoints(raster, matched);
     EXPECT_FALSE(m.pairs);
-    EXPECT_EQ(m.message, "DRG should has control points:4,5,");
+    EXPECT_EQ(m.message, std::string(MessageText(MessageId::DrgShouldHasControlPoints)) + "4,5,");
 
     // A long missing list is cut once it passes 180 characters.
     ControlPointList lots;
     for (int i = 0; i < 150; ++i) lots.push_back({1000 + i, 0, 0, 0});
     auto cut = pairControlPoints(lots, {});
-    EXPECT_LE(cut.message.size(), std::strlen("DRG should has control points:") + 185);
-    EXPECT_GT(cut.message.size(), std::strlen("DRG should has control points:") + 180);
+    EXPECT_LE(cut.message.size(), MessageText(MessageId::DrgShouldHasControlPoints).size() + 185);
+    EXPECT_GT(cut.message.size(), MessageText(MessageId::DrgShouldHasControlPoints).size() + 180);
 }
 
 struct SolveFixture {
@@ -96,7 +97,7 @@ TEST(RegistrationSolve, FourPointsAreEnoughThreeAreNot) {
     SolveFixture f;
     auto raster = rasterPoints(3);
     EXPECT_FALSE(f.solve(raster));
-    EXPECT_TRUE(f.op.saw("raster control points < 4 "));
+    EXPECT_TRUE(f.op.saw(MessageText(MessageId::RasterControlPointsFewerThan4)));
 
     raster = rasterPoints(4);
     f.matched = matchedPoints(raster);
@@ -179,7 +180,7 @@ TEST(RegistrationReport, DamagedReportsGiveAMessage) {
     TempDir dir;
     ScriptedOperator op;
     EXPECT_FALSE(readRegistrationReport(dir.file("none.tif"), op));
-    EXPECT_TRUE(op.saw("无套合参数文件!"));
+    EXPECT_TRUE(op.saw(MessageText(MessageId::NoParameterFile)));
 }
 
 // ---- check points ----
@@ -220,7 +221,7 @@ TEST(CheckPointReport, WritesCornersPointsAndError) {
 
     ScriptedOperator op2;
     EXPECT_FALSE(writeCheckPointReport(dir.file("s.tif"), SheetLocation{}, table, op2));
-    EXPECT_TRUE(op2.saw("No frame point."));
+    EXPECT_TRUE(op2.saw(MessageText(MessageId::NoFramePoint)));
     table.count = 0;
     EXPECT_FALSE(writeCheckPointReport(dir.file("s.tif"), locatedSheet(), table, op2));
     EXPECT_TRUE(op2.saw("无检查点\n\n 请输入检查点!"));
@@ -268,24 +269,24 @@ TEST(RegistrationAccuracy, RefusesMissingImagePointsAndFiles) {
     table.mapPoints[1] = {5, 5};
     ScriptedOperator op;
     EXPECT_FALSE(writeRegistrationAccuracy(dir.file("s.tif"), SheetLocation{}, table, op));
-    EXPECT_TRUE(op.saw("无图廓点!"));
+    EXPECT_TRUE(op.saw(MessageText(MessageId::NoFramePoint)));
     EXPECT_FALSE(writeRegistrationAccuracy(dir.file("s.tif"), locatedSheet(), table, op));
-    EXPECT_TRUE(op.saw("No 2 image point."));
+    EXPECT_TRUE(op.saw(std::string(MessageText(MessageId::NoImagePointN)).replace(std::string(MessageText(MessageId::NoImagePointN)).find("%ld"), 3, "2")));
     table.mapPoints[2] = {6, 6};
     EXPECT_FALSE(writeRegistrationAccuracy(dir.file("s.tif"), locatedSheet(), table, op));
-    EXPECT_TRUE(op.saw("无图廓点文件!"));
+    EXPECT_TRUE(op.saw(MessageText(MessageId::NoFramePointFile)));
 }
 
 TEST(ShowCheckPoints, BadReportsGiveMessages) {
     const SheetLocation sheet = locatedSheet();
     const struct {
         const char* utf8;
-        const char* message;
+        std::string_view message;
     } cases[] = {
-        {"no marker here\n", "No check point."},
-        {"粗差点号= 1\n\n  检查点点数: 0\n", "Check point number error."},
-        {"粗差点号= 1\n\n  检查点点数: 50\n", "Check point number error."},
-        {"粗差点号= 1\n\n  检查点点数: x\n", "Check point number error."},
+        {"no marker here\n", MessageText(MessageId::NoCheckPoint)},
+        {"粗差点号= 1\n\n  检查点点数: 0\n", MessageText(MessageId::CheckPointNumberError)},
+        {"粗差点号= 1\n\n  检查点点数: 50\n", MessageText(MessageId::CheckPointNumberError)},
+        {"粗差点号= 1\n\n  检查点点数: x\n", MessageText(MessageId::CheckPointNumberError)},
         {"粗差点号= 1\n\n  检查点点数: 2\na\n\nb\nXd= 1,  Yd= 2\nXm= 3,  Ym= 4\n\n", kDamagedReportMessage},
         {"粗差点号= 1\n\n  检查点点数: 1\na\n\nb\nXd= 1,  Yd= zz\n", kDamagedReportMessage},
     };
@@ -343,10 +344,10 @@ TEST(LocatingGrid, FileRoundTripAndActivation) {
     auto rz = loadLocatingGrid(dir.file("z.frm"), z, 300, 200);
     EXPECT_TRUE(rz.loaded);
     EXPECT_FALSE(z.active);
-    EXPECT_EQ(rz.message, "Grid file error.");
+    EXPECT_EQ(rz.message, MessageText(MessageId::GridFileError));
 
     LocatingGrid none;
-    EXPECT_EQ(loadLocatingGrid(dir.file("none.frm"), none, 1, 1).message, "No grid file.");
+    EXPECT_EQ(loadLocatingGrid(dir.file("none.frm"), none, 1, 1).message, MessageText(MessageId::NoGridFile));
 }
 
 TEST(LocatingGrid, BadFilesAreRefusedAndLeaveTheGrid) {
@@ -365,7 +366,7 @@ TEST(LocatingGrid, BadFilesAreRefusedAndLeaveTheGrid) {
         put(c.rows, c.cols);
         auto r = parseLocatingGrid(reinterpret_cast<const uint8_t*>(bytes.data()), c.size, g);
         EXPECT_FALSE(r.loaded);
-        EXPECT_EQ(r.message, "Grid file error.");
+        EXPECT_EQ(r.message, MessageText(MessageId::GridFileError));
         EXPECT_EQ(g.rows, 3u);
         EXPECT_TRUE(g.active);
     }

@@ -1,5 +1,6 @@
+#include <gif_lib.h>
 #include <gtest/gtest.h>
-
+#include <png.h>
 #include <tiffio.h>
 
 #include <cstring>
@@ -102,8 +103,7 @@ TEST(CodecTest, JpegKeepsGrayAsGrayAndColourCloseToTheOriginal) {
     EXPECT_EQ(back.xDpi(), 200);
     int worst = 0;
     for (int32_t y = 0; y < 30; ++y)
-        for (int32_t x = 0; x < 40; ++x)
-            worst = std::max(worst, std::abs(static_cast<int>(back.pixel(x, y)) - x * 6));
+        for (int32_t x = 0; x < 40; ++x) worst = std::max(worst, std::abs(static_cast<int>(back.pixel(x, y)) - x * 6));
     EXPECT_LE(worst, 8);
 
     RasterImage colour;
@@ -202,13 +202,8 @@ std::vector<std::string> inkArt(const RasterImage& img) {
 
 TEST(CodecTest, ScannerTiffsOfEveryEncodingDecodeToTheSameInk) {
     const std::vector<std::string> art = {
-        "#.................#..##",
-        ".#####.........####...#",
-        ".#...#...##.......#...#",
-        ".#####..####......#####",
-        "......................#",
-        "#####################.#",
-        "..#.#.#.#.#.#.#.#.#.#..",
+        "#.................#..##", ".#####.........####...#", ".#...#...##.......#...#", ".#####..####......#####",
+        "......................#", "#####################.#", "..#.#.#.#.#.#.#.#.#.#..",
     };
     testing::TempDir dir;
     struct Case {
@@ -404,15 +399,192 @@ TEST(CodecTest, SaveReplacesTheFileOnlyWhenTheWholeImageWasWritten) {
     EXPECT_EQ(valuesOf(back), valuesOf(patternRaster(24)));
 }
 
-TEST(CodecTest, LimitsRefuseHugeClaimsBeforeAllocating) {
-    // A WBMP header claiming 100000 x 100000 pixels with no data.
-    const uint8_t wbmp[] = {0, 0, 0x86, 0x8D, 0x20, 0x86, 0x8D, 0x20};
+TEST(CodecTest, HugeClaimsAreRefusedBeforeAllocating) {
     RasterImage img;
     std::string error;
     DecodeLimits limits;
     limits.maxPixelBytes = 1 << 20;
-    EXPECT_FALSE(decodeImage(wbmp, sizeof wbmp, ImageFormatCode::Wbmp, img, error, limits));
+    // An RLE bitmap claiming 60000 x 60000 pixels: its size cannot be checked against
+    // the data, so the limit refuses it.
+    const auto rle = bmpFile(40, 60000, 60000, 8, 1, grayTable(8), {0, 1});
+    EXPECT_FALSE(decodeImage(rle.data(), rle.size(), ImageFormatCode::Bmp, img, error, limits));
     EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    // A WBMP header claiming 100000 x 100000 pixels with no data: refused as truncated.
+    const uint8_t wbmp[] = {0, 0, 0x86, 0x8D, 0x20, 0x86, 0x8D, 0x20};
+    EXPECT_FALSE(decodeImage(wbmp, sizeof wbmp, ImageFormatCode::Wbmp, img, error));
+    EXPECT_NE(error.find("truncated"), std::string::npos) << error;
+}
+
+// What a viewer shows: alpha laid over white, 16-bit samples reduced to 8 bits.
+TEST(CodecTest, AlphaIsLaidOverWhiteAndSixteenBitSamplesAreReduced) {
+    // PNG, 16-bit RGBA: opaque red, half-transparent black, fully transparent blue.
+    png_image pi{};
+    pi.version = PNG_IMAGE_VERSION;
+    pi.width = 3;
+    pi.height = 1;
+    pi.format = PNG_FORMAT_LINEAR_RGB_ALPHA;
+    const uint16_t px[12] = {65535, 0, 0, 65535, 0, 0, 0, 32768, 0, 0, 65535, 0};
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&pi, nullptr, &size, 0, px, 0, nullptr));
+    std::vector<uint8_t> bytes(size);
+    ASSERT_TRUE(png_image_write_to_memory(&pi, bytes.data(), &size, 0, px, 0, nullptr));
+    RasterImage img;
+    std::string error;
+    ASSERT_TRUE(decodeImage(bytes.data(), size, ImageFormatCode::Png, img, error)) << error;
+    ASSERT_EQ(img.bitsPerPixel(), 24u);
+    EXPECT_EQ(img.pixelColour(0, 0), (Rgb{255, 0, 0}));
+    EXPECT_NEAR(img.pixelColour(1, 0).r, 128, 2);
+    EXPECT_EQ(img.pixelColour(2, 0), (Rgb{255, 255, 255}));
+
+    // TIFF, 16-bit gray (min-is-black) and 8-bit RGBA.
+    testing::TempDir dir;
+    const std::string path = dir.file("g.tif");
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    uint16_t gray[2] = {0x1234, 0xFF00};
+    TIFFWriteScanline(t, gray, 0, 0);
+    TIFFClose(t);
+    ASSERT_TRUE(loadImage(path, ImageFormatCode::Tiff, img, error)) << error;
+    ASSERT_EQ(img.bitsPerPixel(), 8u);
+    EXPECT_EQ(img.pixelColour(0, 0), (Rgb{0x12, 0x12, 0x12}));
+    EXPECT_EQ(img.pixelColour(1, 0), (Rgb{0xFF, 0xFF, 0xFF}));
+
+    t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+    uint8_t rgba[8] = {0, 0, 255, 255, 0, 0, 0, 0};
+    TIFFWriteScanline(t, rgba, 0, 0);
+    TIFFClose(t);
+    ASSERT_TRUE(loadImage(path, ImageFormatCode::Tiff, img, error)) << error;
+    ASSERT_EQ(img.bitsPerPixel(), 24u);
+    EXPECT_EQ(img.pixelColour(0, 0), (Rgb{0, 0, 255}));
+    EXPECT_EQ(img.pixelColour(1, 0), (Rgb{255, 255, 255}));
+}
+
+TEST(CodecTest, PaletteAndGrayTiffsKeepTheirColours) {
+    testing::TempDir dir;
+    const std::string path = dir.file("p.tif");
+    // 4-bit gray, min-is-white: 0 is white.
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 4);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    uint8_t row[1] = {0x0F};
+    TIFFWriteScanline(t, row, 0, 0);
+    TIFFClose(t);
+    RasterImage img;
+    std::string error;
+    ASSERT_TRUE(loadImage(path, ImageFormatCode::Tiff, img, error)) << error;
+    EXPECT_EQ(img.pixelColour(0, 0), (Rgb{255, 255, 255}));
+    EXPECT_EQ(img.pixelColour(1, 0), (Rgb{0, 0, 0}));
+    // 2-bit palette widens to 4 bits with the map's colours.
+    t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 2);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    uint16_t r[4] = {0, 65535, 0, 0}, g[4] = {0, 0, 65535, 0}, b[4] = {0, 0, 0, 65535};
+    TIFFSetField(t, TIFFTAG_COLORMAP, r, g, b);
+    uint8_t idx[1] = {0x1B};  // 0 1 2 3
+    TIFFWriteScanline(t, idx, 0, 0);
+    TIFFClose(t);
+    ASSERT_TRUE(loadImage(path, ImageFormatCode::Tiff, img, error)) << error;
+    ASSERT_EQ(img.bitsPerPixel(), 4u);
+    EXPECT_EQ(valuesOf(img), (std::vector<uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(img.colour(2), (Rgb{0, 255, 0}));
+}
+
+int gifToVector(GifFileType* gif, const GifByteType* data, int n) {
+    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    out->insert(out->end(), data, data + n);
+    return n;
+}
+
+// An interlaced GIF with a transparent index: rows come back in picture order and the
+// transparent colour shows as white.
+TEST(CodecTest, GifInterlacedRowsAndTransparency) {
+    std::vector<uint8_t> bytes;
+    int err = 0;
+    GifFileType* gif = EGifOpen(&bytes, gifToVector, &err);
+    ASSERT_NE(gif, nullptr);
+    GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    ASSERT_EQ(EGifPutScreenDesc(gif, 2, 10, 2, 0, map), GIF_OK);
+    GraphicsControlBlock gcb{};
+    gcb.TransparentColor = 3;
+    GifByteType ext[4];
+    const size_t len = EGifGCBToExtension(&gcb, ext);
+    ASSERT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext), GIF_OK);
+    ASSERT_EQ(EGifPutImageDesc(gif, 0, 0, 2, 10, true, nullptr), GIF_OK);
+    // Row y holds (y % 3, 3): written in the interlaced order.
+    for (int pass : {0, 1, 2, 3}) {
+        static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+        for (int y = start[pass]; y < 10; y += step[pass]) {
+            GifPixelType row[2] = {static_cast<GifPixelType>(y % 3), 3};
+            ASSERT_EQ(EGifPutLine(gif, row, 2), GIF_OK);
+        }
+    }
+    ASSERT_EQ(EGifCloseFile(gif, &err), GIF_OK);
+    GifFreeMapObject(map);
+    RasterImage img;
+    std::string error;
+    ASSERT_TRUE(decodeImage(bytes.data(), bytes.size(), ImageFormatCode::Gif, img, error)) << error;
+    ASSERT_EQ(img.height(), 10);
+    for (int32_t y = 0; y < 10; ++y) EXPECT_EQ(img.pixel(0, y), static_cast<uint32_t>(y % 3)) << y;
+    EXPECT_EQ(img.pixelColour(1, 4), (Rgb{255, 255, 255}));
+}
+
+// A 32-bit icon: its alpha channel is laid over white; a PNG-compressed icon is read
+// through the PNG reader.
+TEST(CodecTest, IconsWithAlphaOrPngInside) {
+    std::vector<uint8_t> ico(6 + 16 + 40 + 8 + 8, 0);
+    writeU16(&ico[2], 1);
+    writeU16(&ico[4], 1);
+    ico[6] = 2;  // 2 x 1
+    ico[7] = 1;
+    writeU16(&ico[6 + 6], 32);
+    writeU32(&ico[6 + 8], 40 + 8 + 8);
+    writeU32(&ico[6 + 12], 22);
+    uint8_t* h = &ico[22];
+    writeU32(h, 40);
+    writeI32(h + 4, 2);
+    writeI32(h + 8, 2);  // doubled height
+    writeU16(h + 12, 1);
+    writeU16(h + 14, 32);
+    const uint8_t px[8] = {0, 0, 255, 255, 0, 0, 0, 0};  // opaque red, transparent black
+    std::memcpy(h + 40, px, 8);
+    RasterImage img;
+    std::string error;
+    ASSERT_TRUE(decodeImage(ico.data(), ico.size(), ImageFormatCode::Ico, img, error)) << error;
+    ASSERT_EQ(img.bitsPerPixel(), 24u);
+    EXPECT_EQ(img.pixelColour(0, 0), (Rgb{255, 0, 0}));
+    EXPECT_EQ(img.pixelColour(1, 0), (Rgb{255, 255, 255}));
+
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(encodeImage(patternRaster(8, 16, 16), ImageFormatCode::Png, png, error)) << error;
+    std::vector<uint8_t> pico(22, 0);
+    writeU16(&pico[2], 1);
+    writeU16(&pico[4], 1);
+    pico[6] = 16;
+    pico[7] = 16;
+    writeU32(&pico[6 + 8], static_cast<uint32_t>(png.size()));
+    writeU32(&pico[6 + 12], 22);
+    pico.insert(pico.end(), png.begin(), png.end());
+    ASSERT_TRUE(decodeImage(pico.data(), pico.size(), ImageFormatCode::Ico, img, error)) << error;
+    EXPECT_EQ(valuesOf(img), valuesOf(patternRaster(8, 16, 16)));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
+#include "raster/raster_document.h"
+
 #include <gtest/gtest.h>
 
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
 #include "raster/raster_codec.h"
-#include "raster/raster_document.h"
 #include "raster_fixtures.h"
 
 namespace kestrik {

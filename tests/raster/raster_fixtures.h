@@ -21,11 +21,18 @@ inline RasterImage patternRaster(uint32_t bits, int32_t w = 37, int32_t h = 11) 
         for (int32_t x = 0; x < w; ++x) {
             uint32_t v;
             switch (bits) {
-            case 1: v = ((x * 3 + y * 5) % 7) < 3 ? 0u : 1u; break;
-            case 4: v = static_cast<uint32_t>(x + 2 * y) & 15u; break;
-            case 8: v = static_cast<uint32_t>(x * 7 + y * 13) & 255u; break;
-            default: v = static_cast<uint32_t>((x * 6) & 255) | (static_cast<uint32_t>((y * 20) & 255) << 8) |
-                         (static_cast<uint32_t>((x * y) & 255) << 16);
+                case 1:
+                    v = ((x * 3 + y * 5) % 7) < 3 ? 0u : 1u;
+                    break;
+                case 4:
+                    v = static_cast<uint32_t>(x + 2 * y) & 15u;
+                    break;
+                case 8:
+                    v = static_cast<uint32_t>(x * 7 + y * 13) & 255u;
+                    break;
+                default:
+                    v = static_cast<uint32_t>((x * 6) & 255) | (static_cast<uint32_t>((y * 20) & 255) << 8) |
+                        (static_cast<uint32_t>((x * y) & 255) << 16);
             }
             img.setPixel(x, y, v);
         }

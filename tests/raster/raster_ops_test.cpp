@@ -1,9 +1,10 @@
+#include "raster/raster_ops.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "common/ascii_raster.h"
-#include "raster/raster_ops.h"
 #include "raster_fixtures.h"
 
 namespace kestrik {
@@ -23,10 +24,17 @@ RasterImage drawing(const std::vector<std::string>& art, uint32_t bits) {
             const bool ink = art[y][x] == '#';
             uint32_t v;
             switch (bits) {
-            case 1: v = ink ? 0 : 1; break;
-            case 4: v = ink ? 0 : 15; break;
-            case 8: v = ink ? 0 : 255; break;
-            default: v = ink ? 0 : 0xFFFFFF;
+                case 1:
+                    v = ink ? 0 : 1;
+                    break;
+                case 4:
+                    v = ink ? 0 : 15;
+                    break;
+                case 8:
+                    v = ink ? 0 : 255;
+                    break;
+                default:
+                    v = ink ? 0 : 0xFFFFFF;
             }
             img.setPixel(x, y, v);
         }
@@ -75,37 +83,56 @@ TEST_P(TransformEffect, ShowsOnATinyRasterAtEveryDepth) {
 INSTANTIATE_TEST_SUITE_P(
     Transforms, TransformEffect,
     ::testing::Values(
-        OpCase{"RotateRight", [](RasterImage& i) { return rotateRight(i); }, kShape,
+        OpCase{"RotateRight",
+               [](RasterImage& i) { return rotateRight(i); },
+               kShape,
                {".###", "...#", "....", "....", ".#..", "....", "...."}},
-        OpCase{"RotateLeft", [](RasterImage& i) { return rotateLeft(i); }, kShape,
+        OpCase{"RotateLeft",
+               [](RasterImage& i) { return rotateLeft(i); },
+               kShape,
                {"....", "....", "..#.", "....", "....", "#...", "###."}},
-        OpCase{"RotateByNinetyDegrees", [](RasterImage& i) { return rotateDegrees(i, 90); }, kShape,
+        OpCase{"RotateByNinetyDegrees",
+               [](RasterImage& i) { return rotateDegrees(i, 90); },
+               kShape,
                {".###", "...#", "....", "....", ".#..", "....", "...."}},
-        OpCase{"Mirror", [](RasterImage& i) { return mirror(i); }, kShape,
-               {".....##", "......#", "..#...#", "......."}},
-        OpCase{"Flip", [](RasterImage& i) { return flip(i); }, kShape,
-               {".......", "#...#..", "#......", "##....."}},
-        OpCase{"CropKeepsTheRectangle", [](RasterImage& i) { return crop(i, 1, 0, 5, 3); }, kShape,
+        OpCase{
+            "Mirror", [](RasterImage& i) { return mirror(i); }, kShape, {".....##", "......#", "..#...#", "......."}},
+        OpCase{"Flip", [](RasterImage& i) { return flip(i); }, kShape, {".......", "#...#..", "#......", "##....."}},
+        OpCase{"CropKeepsTheRectangle",
+               [](RasterImage& i) { return crop(i, 1, 0, 5, 3); },
+               kShape,
                {"#...", "....", "...#"}},
-        OpCase{"DilateGrowsInk", [](RasterImage& i) { return dilate(i, 2); },
+        OpCase{"DilateGrowsInk",
+               [](RasterImage& i) { return dilate(i, 2); },
                {".....", ".....", "..#..", ".....", "....."},
                {".....", ".###.", ".###.", ".###.", "....."}},
-        OpCase{"ErodeShrinksInk", [](RasterImage& i) { return erode(i, 2); },
+        OpCase{"ErodeShrinksInk",
+               [](RasterImage& i) { return erode(i, 2); },
                {".....", ".###.", ".###.", ".###.", "....."},
                {".....", ".....", "..#..", ".....", "....."}},
-        OpCase{"MedianRemovesSpecksAndFillsPinholes", [](RasterImage& i) { return median(i, 3); },
+        OpCase{"MedianRemovesSpecksAndFillsPinholes",
+               [](RasterImage& i) { return median(i, 3); },
                {"...#...", ".......", "#######", "###.###", "#######", "......."},
                {".......", ".......", "#######", "#######", "#######", "......."}},
         OpCase{"EdgeDetectOutlinesInkOnPaper",
-               [](RasterImage& i) { return convolve(i, {-1, -1, -1, -1, 8, -1, -1, -1, -1}, 3, 0, 0); },
+               [](RasterImage& i) {
+                   return convolve(i, {-1, -1, -1, -1, 8, -1, -1, -1, -1}, 3, 0, 0);
+               },
                {".......", ".#####.", ".#####.", ".#####.", ".#####.", "......."},
                {".......", ".#####.", ".#...#.", ".#...#.", ".#####.", "......."}},
         OpCase{"SmoothKeepsSolidAreas",
-               [](RasterImage& i) { return convolve(i, {1, 1, 1, 1, 8, 1, 1, 1, 1}, 3, 16, 0); },
-               {"####....", "####....", "####....", "####...."}, {"####....", "####....", "####....", "####...."}},
-        OpCase{"ResampleHalvesRoundingDown", [](RasterImage& i) { return resample(i, 3, 2, 0); },
-               {"##..##.", "##..##.", "......#", "......#"}, {"#.#", "..."}},
-        OpCase{"ResampleDoublesByRepeating", [](RasterImage& i) { return resample(i, 4, 4, 0); }, {"#.", ".."},
+               [](RasterImage& i) {
+                   return convolve(i, {1, 1, 1, 1, 8, 1, 1, 1, 1}, 3, 16, 0);
+               },
+               {"####....", "####....", "####....", "####...."},
+               {"####....", "####....", "####....", "####...."}},
+        OpCase{"ResampleHalvesRoundingDown",
+               [](RasterImage& i) { return resample(i, 3, 2, 0); },
+               {"##..##.", "##..##.", "......#", "......#"},
+               {"#.#", "..."}},
+        OpCase{"ResampleDoublesByRepeating",
+               [](RasterImage& i) { return resample(i, 4, 4, 0); },
+               {"#.", ".."},
                {"##..", "##..", "....", "...."}}),
     [](const ::testing::TestParamInfo<OpCase>& info) { return std::string(info.param.name); });
 
@@ -158,6 +185,70 @@ TEST(RasterOpsTest, RefusesBadArgumentsWithoutChangingTheImage) {
     EXPECT_EQ(img.block(), before);
     RasterImage none;
     EXPECT_FALSE(rotateRight(none));
+}
+
+// The whole-byte 1-bit morphology against the pixel-by-pixel form used for the other
+// depths, on random pictures of awkward widths.
+TEST(RasterOpsTest, BinaryMorphologyMatchesThePixelByPixelForm) {
+    uint32_t seed = 12345;
+    for (int32_t w : {1, 7, 8, 9, 31, 33, 70}) {
+        std::vector<std::string> pic;
+        for (int y = 0; y < 13; ++y) {
+            std::string row;
+            for (int32_t x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                row += ((seed >> 16) % 5 == 0) ? '#' : '.';
+            }
+            pic.push_back(row);
+        }
+        for (int k : {1, 2, 3, 4, 5}) {
+            for (bool grow : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << "w " << w << " k " << k << (grow ? " dilate" : " erode"));
+                RasterImage bin = drawing(pic, 1), gray = drawing(pic, 8);
+                ASSERT_TRUE(grow ? dilate(bin, k) : erode(bin, k));
+                ASSERT_TRUE(grow ? dilate(gray, k) : erode(gray, k));
+                EXPECT_EQ(art(bin), art(gray));
+                // Padding stays background.
+                const size_t used = (static_cast<size_t>(w) + 7) / 8;
+                for (int32_t r = 0; r < bin.height(); ++r)
+                    for (size_t i = used; i < bin.rowBytes(); ++i) ASSERT_EQ(bin.storedRow(r)[i], 0xFF);
+            }
+        }
+    }
+}
+
+// The byte-wise 1-bit quarter turns and mirror against the pixel-by-pixel form.
+TEST(RasterOpsTest, BinaryTurnsAndMirrorMatchThePixelByPixelForm) {
+    uint32_t seed = 777;
+    for (auto [w, h] :
+         {std::pair{1, 1}, std::pair{7, 3}, std::pair{8, 9}, std::pair{9, 17}, std::pair{33, 5}, std::pair{70, 13}}) {
+        std::vector<std::string> pic;
+        for (int y = 0; y < h; ++y) {
+            std::string row;
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                row += ((seed >> 16) % 3 == 0) ? '#' : '.';
+            }
+            pic.push_back(row);
+        }
+        const std::pair<const char*, bool (*)(RasterImage&)> ops[] = {
+            {"rotateRight", rotateRight}, {"rotateLeft", rotateLeft}, {"mirror", mirror}};
+        for (const auto& [name, op] : ops) {
+            SCOPED_TRACE(::testing::Message() << name << " " << w << " x " << h);
+            RasterImage bin = drawing(pic, 1), gray = drawing(pic, 8);
+            ASSERT_TRUE(op(bin));
+            ASSERT_TRUE(op(gray));
+            EXPECT_EQ(art(bin), art(gray));
+            const size_t used = (static_cast<size_t>(bin.width()) + 7) / 8;
+            for (int32_t r = 0; r < bin.height(); ++r) {
+                for (size_t i = used; i < bin.rowBytes(); ++i) ASSERT_EQ(bin.storedRow(r)[i], 0xFF);
+                const int tail = 0xFF >> (bin.width() % 8);
+                if (bin.width() % 8) {
+                    ASSERT_EQ(bin.storedRow(r)[used - 1] & tail, tail);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

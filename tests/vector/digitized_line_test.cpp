@@ -18,9 +18,11 @@ TEST(DigitizedLine, ClosingSnapsANearEndOrAppendsTheStart) {
         std::vector<VecPoint> in, stored;
     };
     const Case cases[] = {
-        {"end within 3 pixels is replaced", {{100, 100}, {200, 100}, {200, 200}, {102, 102}},
+        {"end within 3 pixels is replaced",
+         {{100, 100}, {200, 100}, {200, 200}, {102, 102}},
          {{100, 100}, {200, 100}, {200, 200}, {100, 100}}},
-        {"end farther away gets the start appended", {{100, 100}, {200, 100}, {200, 200}, {104, 100}},
+        {"end farther away gets the start appended",
+         {{100, 100}, {200, 100}, {200, 200}, {104, 100}},
          {{100, 100}, {200, 100}, {200, 200}, {104, 100}, {100, 100}}},
         {"two points are never snapped", {{100, 100}, {101, 101}}, {{100, 100}, {101, 101}, {100, 100}}},
     };

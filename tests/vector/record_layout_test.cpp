@@ -6,8 +6,8 @@
 namespace kestrik {
 namespace {
 
-using testing::Bytes;
 using testing::blockBytes;
+using testing::Bytes;
 using testing::fillBuffer;
 using testing::smallSheet;
 
@@ -55,7 +55,11 @@ TEST(RecordLayout, PointRecordBytes) {
     Bytes want(89);
     want.put<uint8_t>(0, 0);
     putAttributes(want, 0x00123456);
-    want.put<uint16_t>(75, 513).put<uint8_t>(77, 1).put<uint16_t>(79, 900).put<float>(81, 100.5f).put<float>(85, 200.0f);
+    want.put<uint16_t>(75, 513)
+        .put<uint8_t>(77, 1)
+        .put<uint16_t>(79, 900)
+        .put<float>(81, 100.5f)
+        .put<float>(85, 200.0f);
     EXPECT_EQ(blockBytes(s, 0, 89), want.vec());
 }
 
@@ -90,8 +94,7 @@ TEST(RecordLayout, TextCircleArcBytes) {
     EXPECT_EQ(blockBytes(s, 217, 217), circle.vec());
     EXPECT_EQ(blockBytes(s, 434, 217), arc.vec());
     // All three are listed in slot 0 with their kind as second word.
-    EXPECT_EQ(testing::tileEntries(s, -1, 0),
-              (std::vector<TileEntry>{{0, 3}, {217, 4}, {434, 6}}));
+    EXPECT_EQ(testing::tileEntries(s, -1, 0), (std::vector<TileEntry>{{0, 3}, {217, 4}, {434, 6}}));
 }
 
 TEST(RecordLayout, TextIsTrimmedCutAndEmptyRefused) {
@@ -146,10 +149,17 @@ TEST(RecordLayout, HeaderFieldsAndSheetTransform) {
 }
 
 TEST(RecordLayout, ErrorTexts) {
-    const std::pair<int, const char*> cases[] = {{0, "No Err"},         {1, "FILE OPEN ERR"}, {2, "FILE RW ERR"},
-                                                 {3, "FILE SEEK ERR"},  {4, "FILE CREAT ERR"}, {5, "FILE SIZE ERR"},
-                                                 {6, "FILE NAME ERR"},  {7, "FILE CLOSE ERR"}, {8, "MEMALLOC ERR"},
-                                                 {9, "VECTABOVERFLOW"}, {10, ""}};
+    const std::pair<int, const char*> cases[] = {{0, "No Err"},
+                                                 {1, "FILE OPEN ERR"},
+                                                 {2, "FILE RW ERR"},
+                                                 {3, "FILE SEEK ERR"},
+                                                 {4, "FILE CREAT ERR"},
+                                                 {5, "FILE SIZE ERR"},
+                                                 {6, "FILE NAME ERR"},
+                                                 {7, "FILE CLOSE ERR"},
+                                                 {8, "MEMALLOC ERR"},
+                                                 {9, "VECTABOVERFLOW"},
+                                                 {10, ""}};
     for (const auto& [code, text] : cases) EXPECT_EQ(vecErrorText(static_cast<VecErrorCode>(code)), text) << code;
 }
 

@@ -110,7 +110,7 @@ TEST(StoreAppend, ScaledTrackedLineDropsPointsWithinOnePixel) {
 TEST(StoreAppend, PointOffTheSheetIsRefusedWithoutError) {
     VectorStore s(smallSheet(2000, 1500));
     const std::pair<VecPoint, bool> cases[] = {
-        {{0, 0}, true},      {{2000, 1500}, true}, {{2000.5f, 10}, false},
+        {{0, 0}, true},       {{2000, 1500}, true}, {{2000.5f, 10}, false},
         {{-0.1f, 10}, false}, {{10, 1501}, false},  {{10, -1}, false},
     };
     for (const auto& [p, stored] : cases) {

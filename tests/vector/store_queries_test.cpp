@@ -81,7 +81,9 @@ TEST(ChangeLayer, MovesExactlyTheRecordsEachOperationSelects) {
         f.s.ChangeLayer(3, 9, c.op, false);
         for (const auto& [name, off] : f.rec) {
             const bool want = std::find(c.moved.begin(), c.moved.end(), name) != c.moved.end();
-            EXPECT_EQ(f.layerOf(name), name == "other layer" ? 4 : want ? 9 : 3)
+            EXPECT_EQ(f.layerOf(name), name == "other layer" ? 4
+                                       : want                ? 9
+                                                             : 3)
                 << "operation " << static_cast<int>(c.op) << ": " << name;
         }
     }
@@ -100,14 +102,14 @@ TEST(ChangeLayer, FreeOpenLineTestLooksAtTheLastPointOnlyWithAFreeEndNode) {
 TEST(ChangeLayer, DeleteAndRestoreOnlyToggleBetweenZeroAndOne) {
     LayerSheet f;
     f.s.ChangeLayer(3, 9, LayerOperation::Delete, false);
-    const std::map<std::string, uint8_t> afterDelete = {
-        {"point free", 1}, {"point deleted", 1}, {"point removed", 3}, {"open free", 1},
-        {"line deleted", 1}, {"line marked", 2}, {"text", 1},        {"circle deleted", 1}, {"other layer", 0}};
+    const std::map<std::string, uint8_t> afterDelete = {{"point free", 1}, {"point deleted", 1},  {"point removed", 3},
+                                                        {"open free", 1},  {"line deleted", 1},   {"line marked", 2},
+                                                        {"text", 1},       {"circle deleted", 1}, {"other layer", 0}};
     for (const auto& [name, del] : afterDelete) EXPECT_EQ(f.s.deletedOf(f.rec[name]), del) << name;
     f.s.ChangeLayer(3, 9, LayerOperation::Restore, false);
-    const std::map<std::string, uint8_t> afterRestore = {
-        {"point free", 0}, {"point deleted", 0}, {"point removed", 3}, {"open free", 0},
-        {"line deleted", 0}, {"line marked", 2}, {"text", 0},        {"circle deleted", 0}};
+    const std::map<std::string, uint8_t> afterRestore = {{"point free", 0}, {"point deleted", 0}, {"point removed", 3},
+                                                         {"open free", 0},  {"line deleted", 0},  {"line marked", 2},
+                                                         {"text", 0},       {"circle deleted", 0}};
     for (const auto& [name, del] : afterRestore) EXPECT_EQ(f.s.deletedOf(f.rec[name]), del) << name;
     EXPECT_EQ(f.layerOf("point free"), 3);  // deleting never moves
 }
@@ -134,14 +136,12 @@ TEST(StoreQueries, IsHiddenFollowsFilterLayerTableAndLayer255) {
         uint32_t colour;
         bool hidden;
     } cases[] = {
-        {1, 0x0000FF, true},     // filtered colour
-        {1, 0xFF0000FF, true},   // only the low 24 bits count
-        {1, 0x0000FE, false},    // a colour outside the table is never filtered
-        {1, 0x00FF00, false},
-        {7, 0x00FF00, true},     // invisible table layer
-        {80, 0x00FF00, false},   // 80..254 always visible
-        {254, 0x00FF00, false},
-        {255, 0x00FF00, true},
+        {1, 0x0000FF, true},                          // filtered colour
+        {1, 0xFF0000FF, true},                        // only the low 24 bits count
+        {1, 0x0000FE, false},                         // a colour outside the table is never filtered
+        {1, 0x00FF00, false},   {7, 0x00FF00, true},  // invisible table layer
+        {80, 0x00FF00, false},                        // 80..254 always visible
+        {254, 0x00FF00, false}, {255, 0x00FF00, true},
     };
     for (const auto& c : cases) EXPECT_EQ(s.IsHidden(c.layer, c.colour), c.hidden) << int(c.layer) << " " << c.colour;
 }

@@ -76,10 +76,10 @@ TEST(TileIndex, RemoveTakesTheFirstMatchAndShiftsTheRest) {
 TEST(TileIndex, SlotsOutsideTheArrayAreIgnored) {
     VectorStore s(smallSheet(2000, 1500));  // slots 0..16
     const size_t used = s.tileIndex().usedSize();
-    s.TileAdd(3, 3, 1, 0);    // slot 16, the last one
-    s.TileAdd(0, 4, 2, 0);    // slot 17: ignored
-    s.TileAdd(-5, 0, 3, 0);   // negative: ignored
-    s.TileAdd(-1, 0, 4, 3);   // slot 0, the object list
+    s.TileAdd(3, 3, 1, 0);   // slot 16, the last one
+    s.TileAdd(0, 4, 2, 0);   // slot 17: ignored
+    s.TileAdd(-5, 0, 3, 0);  // negative: ignored
+    s.TileAdd(-1, 0, 4, 3);  // slot 0, the object list
     EXPECT_EQ(tileEntries(s, 3, 3), (std::vector<TileEntry>{{1, 0}}));
     EXPECT_EQ(tileEntries(s, -1, 0), (std::vector<TileEntry>{{4, 3}}));
     EXPECT_EQ(s.tileIndex().usedSize(), used);
@@ -124,17 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
         RegistrationCase{"shallow, passing below a corner tile",
                          {{100, 100}, {1300, 420}},
                          {{{0, 0}, {0}}, {{1, 0}, {0}}, {{1, 1}, {0}}, {{2, 1}, {0}}}},
-        RegistrationCase{"steep down one column", {{50, 50}, {60, 1300}},
+        RegistrationCase{"steep down one column",
+                         {{50, 50}, {60, 1300}},
                          {{{0, 0}, {0}}, {{0, 1}, {0}}, {{0, 2}, {0}}, {{0, 3}, {0}}}},
         RegistrationCase{"through a tile corner exactly", {{320, 200}, {960, 600}}, {{{0, 0}, {0}}, {{1, 1}, {0}}}},
         RegistrationCase{"second segment up a diagonal",
                          {{1300, 1300}, {1250, 1250}, {100, 100}},
-                         {{{2, 3}, {0}},
-                          {{1, 3}, {0}},
-                          {{1, 2}, {1}},
-                          {{1, 1}, {1}},
-                          {{0, 1}, {1}},
-                          {{0, 0}, {1}}}}),
+                         {{{2, 3}, {0}}, {{1, 3}, {0}}, {{1, 2}, {1}}, {{1, 1}, {1}}, {{0, 1}, {1}}, {{0, 0}, {1}}}}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)
@@ -256,8 +252,8 @@ TEST(TileIndex, RebuildStopsAtAnUnknownKindAndAtPointsOffTheSheet) {
     EXPECT_TRUE(tileEntries(s, 2, 0).empty());  // beyond the point off the sheet
     EXPECT_TRUE(tileEntries(s, 2, 2).empty());
     EXPECT_EQ(tileEntries(s, 1, 2), (std::vector<TileEntry>{{static_cast<uint32_t>(goodEnd - 89), 0}}));
-    EXPECT_TRUE(tileEntries(s, 2, 3).empty());  // deleted point
-    EXPECT_TRUE(tileEntries(s, 0, 3).empty());  // deleted line
+    EXPECT_TRUE(tileEntries(s, 2, 3).empty());      // deleted point
+    EXPECT_TRUE(tileEntries(s, 0, 3).empty());      // deleted line
     EXPECT_TRUE(tileEntries(s, 1, 0).size() == 1);  // the point after the stray byte is not indexed
 }
 

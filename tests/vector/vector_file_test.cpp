@@ -1,5 +1,7 @@
 // The vector file and the index file: byte-exact round trips, the locating blocks,
 // damaged and lying files, index checking, atomic saves and backups.
+#include "vector/vector_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
 #include "store_fixture.h"
-#include "vector/vector_file.h"
 #include "vector/vector_file_check.h"
 
 namespace kestrik {
@@ -197,7 +198,7 @@ TEST(VectorFile, DamagedFilesGiveTheirCodeAndAnEmptySheet) {
         EXPECT_EQ(s->error(), c.code) << c.name;
         EXPECT_EQ(s->usedSize(), 0u) << c.name;
         EXPECT_FALSE(s->firstRecord()) << c.name;
-        EXPECT_GT(s->tileIndex().usedSize(), 0u) << c.name;  // an empty index stands
+        EXPECT_GT(s->tileIndex().usedSize(), 0u) << c.name;     // an empty index stands
         EXPECT_TRUE(readFileBytes(path) == c.bytes) << c.name;  // the file is left alone
         const VectorFileReport r = checkVectorFile(path);
         EXPECT_EQ(r.readable, c.bytes.size() >= 272) << c.name;
@@ -205,6 +206,48 @@ TEST(VectorFile, DamagedFilesGiveTheirCodeAndAnEmptySheet) {
             EXPECT_FALSE(r.problems.empty()) << c.name;
         }
     }
+}
+
+TEST(VectorFile, StrayBytesAfterTheRecordsAreLeftOutSoAppendsStayReachable) {
+    TempDir dir;
+    VectorStore src(smallSheet());
+    addLine(src, {{1, 1}, {9, 9}});
+    src.AddPoint(5, 5, AttributeBlock{}, 0);
+    const std::string path = dir.file("tail.vec");
+    writeFileBytes(path, headerString(src.header()) + blockString(src) + std::string("\x40junk", 5));
+    auto s = VectorStore::Create(smallSheet(), path, nullptr);
+    EXPECT_EQ(s->error(), VecErrorCode::NoError);
+    EXPECT_EQ(s->usedSize(), src.usedSize());
+    s->AddPoint(7, 7, AttributeBlock{}, 0);
+    RecordOffset last = kNoRecord;
+    for (auto off = s->firstRecord(); off; off = s->nextRecord(*off)) last = *off;
+    EXPECT_EQ(last, s->lastAdded());
+    const VectorFileReport r = checkVectorFile(path);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_NE(r.problems[0].find("unknown kind byte 64"), std::string::npos) << r.problems[0];
+}
+
+TEST(VectorFile, LinesWithoutUsablePointsAreSafeToWalkAndEdit) {
+    TempDir dir;
+    // Two line records: no slots at all, and two slots claiming 0 points.
+    testing::Bytes empty(105), zero(121);
+    empty.put<uint8_t>(0, 1);
+    zero.put<uint8_t>(0, 1).put<uint16_t>(89, 2).put<uint16_t>(85, 3).put<uint16_t>(87, 3);
+    const std::string path = dir.file("z.vec");
+    writeFileBytes(path, headerString(VectorFileHeader::makeNew(2000, 1500, 0)) + empty.str() + zero.str());
+    auto s = VectorStore::Create(smallSheet(), path, nullptr);
+    ASSERT_EQ(s->error(), VecErrorCode::NoError);
+    for (RecordOffset off : {0, 105}) {
+        ASSERT_TRUE(s->lineAt(off));
+        EXPECT_EQ(s->lineAt(off)->last(), (VecPoint{0, 0}));
+        s->ReverseLine(off);
+        s->ReverseChain(off, true);
+        s->RegisterLine(off, 0, true, 5);
+    }
+    s->ChangeLayer(0, 2, LayerOperation::MoveFreeOpenLines, false);
+    s->ChangeLayer(0, 2, LayerOperation::MoveUnattributedAreas, false);
+    EXPECT_FALSE(s->EndIsShared(0, 0, kNoRecord));
+    EXPECT_EQ(s->lineAt(105)->deleted(), 0);
 }
 
 TEST(VectorFile, BlockLargerThanItsRegionGivesCode8) {

@@ -1,0 +1,192 @@
+// kestrik-cli vectorize SHEET [options]: the automatic vectorization of a binary sheet
+// with the settings given on the command line. The vector and index files go beside
+// the raster (its path with the last three characters replaced by vec / idx) or to
+// -o; progress goes to standard error with the status texts of the GUI, then one
+// summary line: lines, points, nodes and time.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/cli_command.h"
+#include "cli/cli_operator.h"
+#include "raster/raster_codec.h"
+#include "raster/raster_image.h"
+#include "vector/vector_file.h"
+#include "vector/vector_store.h"
+#include "vectorize/vectorization_driver.h"
+
+namespace kestrik::cli {
+
+namespace {
+
+bool parseLong(const std::string& text, long lo, long hi, long& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+int usage(const char* why) {
+    std::fprintf(stderr, "kestrik-cli vectorize: %s\n", why);
+    return 2;
+}
+
+std::string extensionOf(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    return path.substr(dot + 1);
+}
+
+int runVectorize(const std::vector<std::string>& args) {
+    Args a(args);
+    CliOperator op;
+    VectorizeDocument doc;
+    VectorizeSettings& s = doc.settings;
+    s.spurLength = 15;
+    bool saveThin = false;
+    std::string outPath;
+    try {
+        struct IntOption {
+            const char* name;
+            long lo, hi;
+            int16_t* dest;
+        };
+        const IntOption ints[] = {{"--map-type", 0, 3, &s.mapType},
+                                  {"--crossing", 0, 4, &s.crossingTreatment},
+                                  {"--max-gap", 0, 100, &s.maxGap},
+                                  {"--max-short-line", -32768, 32767, &s.maxShortLine},
+                                  {"--char-size", -32768, 32767, &s.charSize},
+                                  {"--spur-length", -32768, 32767, &s.spurLength}};
+        for (const IntOption& o : ints) {
+            if (const std::string* v = a.option(o.name)) {
+                long n = 0;
+                if (!parseLong(*v, o.lo, o.hi, n))
+                    return usage((std::string(o.name) + " wants an integer from " + std::to_string(o.lo) + " to " +
+                                  std::to_string(o.hi))
+                                     .c_str());
+                *o.dest = static_cast<int16_t>(n);
+            }
+        }
+        if (a.flag("--snap-hv")) s.snapHorizontalVertical = 1;
+        if (const std::string* v = a.option("--curve-change")) {
+            char* end = nullptr;
+            const double c = std::strtod(v->c_str(), &end);
+            if (v->empty() || *end != '\0' || !(c >= 0.0 && c <= 2.0))
+                return usage("--curve-change wants a number from 0 to 2");
+            s.curveChange = c;
+        }
+        s.regionMode = a.flag("--keep-existing") ? 1 : 0;
+        if (const std::string* v = a.option("--region")) {
+            long c[4];
+            size_t start = 0;
+            for (int i = 0; i < 4; ++i) {
+                const size_t comma = i < 3 ? v->find(',', start) : v->size();
+                if (comma == std::string::npos || !parseLong(v->substr(start, comma - start), 0, 1 << 30, c[i]))
+                    return usage("--region wants X0,Y0,X1,Y1 in pixels");
+                start = comma + 1;
+            }
+            if (c[0] > c[2] || c[1] > c[3]) return usage("--region wants X0 <= X1 and Y0 <= Y1");
+            s.selection = {static_cast<uint32_t>(c[0]), static_cast<uint32_t>(c[1]), static_cast<uint32_t>(c[2]),
+                           static_cast<uint32_t>(c[3])};
+            doc.hasSelection = true;
+            s.regionMode = 2;
+        }
+        saveThin = a.flag("--save-thin");
+        if (const std::string* v = a.option("-o")) outPath = *v;
+        const auto pos = a.positionals();
+        if (pos.size() != 1) return usage("one raster file expected");
+        doc.rasterPath = pos[0];
+    } catch (const std::runtime_error& e) {
+        return usage(e.what());
+    }
+    if (doc.rasterPath.size() < 4) return usage("the raster path is too short to name the vector file");
+
+    const auto t0 = std::chrono::steady_clock::now();
+    ImageFormatCode format{};
+    if (!formatForExtension(extensionOf(doc.rasterPath), format)) return usage("unknown raster file extension");
+    RasterImage image;
+    std::string error;
+    if (!loadImage(doc.rasterPath, format, image, error)) {
+        std::fprintf(stderr, "kestrik-cli vectorize: %s: %s\n", doc.rasterPath.c_str(), error.c_str());
+        return 1;
+    }
+    if (image.bitsPerPixel() == 1) clearRowPadding(image);
+    doc.bitsPerPixel = static_cast<int>(image.bitsPerPixel());
+    doc.raster = image.bitPlane();
+    if (doc.bitsPerPixel == 1) {
+        std::copy_n(image.header(), 40, doc.rasterHeader.info.begin());
+        std::copy_n(image.header() + image.headerSize(), 8, doc.rasterHeader.palette.begin());
+    }
+    if (outPath.empty()) outPath = replaceExtension3(doc.rasterPath, "vec");
+
+    StoreEnvironment env;
+    env.rasterWidth = static_cast<uint32_t>(image.width());
+    env.rasterHeight = static_cast<uint32_t>(image.height());
+    env.rasterResolution = static_cast<uint16_t>(std::max(0, image.xDpi()));
+    std::unique_ptr<VectorStore> store;
+    if (s.regionMode == 0) {
+        store = std::make_unique<VectorStore>(env);
+        store->setVectorPath(outPath);
+    } else {
+        store = VectorStore::Create(env, outPath, &op);
+    }
+    if (store->error() != VecErrorCode::NoError) {
+        std::fprintf(stderr, "kestrik-cli vectorize: %s: %s\n", outPath.c_str(),
+                     std::string(vecErrorText(store->error())).c_str());
+        return 1;
+    }
+    doc.store = store.get();
+
+    // The dialog's answers come from the options.
+    op.setAnswer("regionMode", std::to_string(s.regionMode));
+    op.setAnswer("mapType", std::to_string(s.mapType));
+    op.setAnswer("crossingTreatment", std::to_string(s.crossingTreatment));
+    op.setAnswer("maxGap", std::to_string(s.maxGap));
+    op.setAnswer("maxShortLine", std::to_string(s.maxShortLine));
+    op.setAnswer("charSize", std::to_string(s.charSize));
+    op.setAnswer("spurLength", std::to_string(s.spurLength));
+    op.setAnswer("snapHorizontalVertical", s.snapHorizontalVertical ? "1" : "0");
+    char curve[32];
+    std::snprintf(curve, sizeof curve, "%.17g", s.curveChange);
+    op.setAnswer("curveChange", curve);
+    op.setAnswer("saveThinned", saveThin ? "1" : "0");
+    if (!AutoVectorize(doc, op)) return 1;
+    std::fputc('\n', stderr);
+    if (store->error() != VecErrorCode::NoError) return 1;
+    const VecErrorCode saved = store->Save();
+    if (saved != VecErrorCode::NoError) {
+        std::fprintf(stderr, "kestrik-cli vectorize: cannot save %s: %s\n", outPath.c_str(),
+                     std::string(vecErrorText(saved)).c_str());
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    long lines = 0, points = 0;
+    std::set<uint16_t> nodes;
+    for (auto off = store->firstRecord(); off; off = store->nextRecord(*off)) {
+        auto line = store->lineAt(*off);
+        if (!line || !line->live()) continue;
+        ++lines;
+        points += line->usablePointCount();
+        if (line->startNode()) nodes.insert(line->startNode());
+        if (line->endNode()) nodes.insert(line->endNode());
+    }
+    std::fprintf(stderr, "%s: %ld lines, %ld points, %zu nodes, %.3f s\n", outPath.c_str(), lines, points,
+                 nodes.size(), seconds);
+    return 0;
+}
+
+}  // namespace
+
+KESTRIK_CLI_COMMAND("vectorize",
+                    "vectorize SHEET [--map-type 0-3] [--crossing 0-4] [--max-gap N] [--max-short-line N] "
+                    "[--char-size N] [--spur-length N] [--snap-hv] [--curve-change X] [--region X0,Y0,X1,Y1] "
+                    "[--keep-existing] [--save-thin] [-o OUT.vec]",
+                    "automatic vectorization of a binary raster into a vector file", runVectorize);
+
+}  // namespace kestrik::cli

@@ -1,0 +1,4 @@
+// Writes seed ICO files made by our own encoder into the directory given.
+#include "seeds_raster_images.h"
+
+int main(int argc, char** argv) { return kestrik::fuzz::writeSeeds(argc, argv, kestrik::ImageFormatCode::Ico, "ico"); }
