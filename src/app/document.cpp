@@ -178,6 +178,43 @@ OpenOutcome Document::OpenPath(Operator& op, const std::string& path) {
     return OpenOutcome::Raster;
 }
 
+bool Document::AutoVectorizeCommand(Operator& op, const SheetRect& range) {
+    VectorizeDocument& v = m_vectorize;
+    if (m_raster.empty()) {
+        v.raster = BitPlane{};
+    } else {
+        v.raster = m_raster.bitPlane();
+        v.bitsPerPixel = static_cast<int>(m_raster.bitsPerPixel());
+        v.rasterHeader = oneBitBitmapHeader(m_raster.width(), m_raster.height());
+    }
+    v.rasterPath = m_path;
+    v.store = m_store.get();
+    VectorizeSettings& s = v.settings;
+    s.regionMode = m_settings.regionMode;
+    s.mapType = m_settings.mapType;
+    s.crossingTreatment = m_settings.crossingTreatment;
+    s.maxGap = m_settings.maxGap;
+    s.maxShortLine = m_settings.maxShortLine;
+    s.charSize = m_settings.charSize;
+    s.spurLength = m_settings.spurLength;
+    s.snapHorizontalVertical = m_settings.snapHorizontalVertical;
+    s.snapRightAngles = m_settings.snapRightAngles;
+    v.hasSelection = !range.empty();
+    if (v.hasSelection)
+        s.selection = {static_cast<uint32_t>(range.left), static_cast<uint32_t>(range.top),
+                       static_cast<uint32_t>(range.right), static_cast<uint32_t>(range.bottom)};
+    const bool ran = AutoVectorize(v, op);
+    m_settings.regionMode = s.regionMode;
+    m_settings.mapType = s.mapType;
+    m_settings.crossingTreatment = s.crossingTreatment;
+    m_settings.maxGap = s.maxGap;
+    m_settings.maxShortLine = s.maxShortLine;
+    m_settings.charSize = s.charSize;
+    m_settings.spurLength = s.spurLength;
+    m_settings.snapHorizontalVertical = s.snapHorizontalVertical;
+    return ran;
+}
+
 void Document::LoadSymbolNames(Operator& op) {
     if (!m_symbolNames) m_symbolNames = kestrik::LoadSymbolNames(m_paths, op);
 }

@@ -101,6 +101,9 @@ void MainWindow::registerHandlers() {
         }
     };
     m_handlers[cmd::kExit] = [this] { close(); };
+    m_handlers[cmd::kAutoVectorize] = [this] {
+        if (m_doc.AutoVectorizeCommand(m_op, m_ctx.selectionRect)) m_view->redraw();
+    };
     m_handlers[cmd::kControlLayer] = [this] { showLayerDialog(); };
     m_handlers[cmd::kDeleteLayer] = [this] { layerOperation(2, false, "删除层"); };
     m_handlers[cmd::kRestoreLayer] = [this] { layerOperation(3, false, "恢复层"); };

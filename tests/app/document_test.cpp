@@ -136,3 +136,39 @@ TEST(CommandTable, MenusInOrderAndIdsKnown) {
 
 }  // namespace
 }  // namespace kestrik
+
+namespace kestrik {
+namespace {
+
+TEST(Document, AutoVectorizingTracesTheRasterIntoTheStore) {
+    TempDir dir;
+    Document doc(TestPaths(dir));
+    doc.rememberLastFile = false;
+    RasterImage img;
+    ASSERT_TRUE(img.create(400, 300, 1));
+    for (int x = 50; x < 350; ++x)
+        for (int t = 0; t < 3; ++t) img.bitPlane().setInk(x, 150 + t, true);
+    std::string error;
+    ASSERT_TRUE(saveImage(img, dir.file("v.tif"), ImageFormatCode::Tiff, error));
+    ScriptedOperator op;
+    ASSERT_EQ(doc.OpenPath(op, dir.file("v.tif")), OpenOutcome::Raster);
+    op.formAnswers.push_back(std::vector<std::pair<std::string, std::string>>{});  // the dialog as offered
+    for (int i = 0; i < 4; ++i) op.yesNoAnswers.push_back(false);
+    EXPECT_TRUE(doc.AutoVectorizeCommand(op, SheetRect{}));
+    int lines = 0;
+    float minX = 1e9f, maxX = 0;
+    for (auto r = doc.store()->firstRecord(); r; r = doc.store()->nextRecord(*r))
+        if (auto l = doc.store()->lineAt(*r); l && l->live()) {
+            ++lines;
+            for (size_t i = 0; i < l->usablePointCount(); ++i) {
+                minX = std::min(minX, l->x(i));
+                maxX = std::max(maxX, l->x(i));
+            }
+        }
+    EXPECT_GE(lines, 1);
+    EXPECT_LT(minX, 70.0f);
+    EXPECT_GT(maxX, 330.0f);
+}
+
+}  // namespace
+}  // namespace kestrik

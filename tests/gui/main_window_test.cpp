@@ -98,7 +98,8 @@ private slots:
         QCOMPARE(m_window->statusText(1), QStringLiteral("   Kestrik"));
         QVERIFY(m_window->action(32792)->isEnabled());        // delete tool
         QVERIFY(!m_window->action(32788)->isEnabled());       // tracing: not available here
-        QVERIFY(!m_window->action(32775)->isEnabled());       // Auto Vectorizing: not available here
+        QVERIFY(m_window->action(32775)->isEnabled());        // Auto Vectorizing
+        QVERIFY(!m_window->action(32810)->isEnabled());       // Thin: not available here
         QVERIFY(m_window->action(33002)->isEnabled());
         QCOMPARE(m_window->action(32792)->toolTip(), QStringLiteral("矢量删除或恢复: 左键对线, 右键对点"));
         QVERIFY(m_window->windowTitle().contains("sheet.tif"));
