@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -78,18 +80,15 @@ void Document::syncEnvironment() {
 bool Document::modified() const { return m_store && m_store->modified(); }
 
 int Document::sheetWidth() const {
-    int w = m_raster.empty() ? 0 : m_raster.width();
-    if (m_store) w = std::max<int64_t>(w, m_store->sheetWidth()) > INT32_MAX ? INT32_MAX
-                                                                           : std::max<int>(w, int(m_store->sheetWidth()));
-    return w;
+    int64_t w = m_raster.empty() ? 0 : m_raster.width();
+    if (m_store) w = std::max<int64_t>(w, m_store->sheetWidth());
+    return static_cast<int>(std::min<int64_t>(w, INT32_MAX));
 }
 
 int Document::sheetHeight() const {
-    int h = m_raster.empty() ? 0 : m_raster.height();
-    if (m_store) h = std::max<int64_t>(h, m_store->sheetHeight()) > INT32_MAX
-                         ? INT32_MAX
-                         : std::max<int>(h, int(m_store->sheetHeight()));
-    return h;
+    int64_t h = m_raster.empty() ? 0 : m_raster.height();
+    if (m_store) h = std::max<int64_t>(h, m_store->sheetHeight());
+    return static_cast<int>(std::min<int64_t>(h, INT32_MAX));
 }
 
 bool Document::binaryRaster() const { return !m_raster.empty() && m_raster.bitsPerPixel() == 1; }
