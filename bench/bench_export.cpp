@@ -6,6 +6,11 @@
 //
 // Counters: vertices, extra_rss_MB = peak resident memory during the export minus
 // the resident memory before it (the store is already loaded), out_MB = output size.
+// Measured (2 shared cores, load ~9, -O2): 1,000,000 vertices to DXF 877 ms (55 MB),
+// E00 single 709 ms (28 MB), MIF/MID 518 ms (16 MB); ogr2ogr DXF to DXF of the same
+// file 9,552 ms. Memory beyond the loaded store: at most 0.21 MB for 250,000 and for
+// 1,000,000 vertices alike (output is streamed; only the current chain is held).
+//
 // Set KESTRIK_BENCH_OUT to a directory to keep the outputs (bench/peers/
 // compare_export.sh uses this).
 #include <benchmark/benchmark.h>

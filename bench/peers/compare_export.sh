@@ -6,8 +6,7 @@ build=${1:-build}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 KESTRIK_BENCH_OUT="$out" "$build/bin/bench_export" --benchmark_filter='BM_Export.*/50000'
-echo "ogr2ogr -f DXF (our 1,000,000-vertex DXF to DXF):"
-start=$(date +%s.%N)
+start=$(date +%s%N)
 ogr2ogr -f DXF "$out/ogr_copy.dxf" "$out/sheet_50000.dxf"
-end=$(date +%s.%N)
-echo "  $(echo "$end - $start" | bc) s"
+end=$(date +%s%N)
+echo "ogr2ogr -f DXF, our 1,000,000-vertex DXF to DXF: $(( (end - start) / 1000000 )) ms"

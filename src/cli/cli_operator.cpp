@@ -1,6 +1,9 @@
 #include "cli/cli_operator.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 namespace kestrik::cli {
 
@@ -39,9 +42,27 @@ std::optional<std::string> CliOperator::chooseFile(const FileChoice& choice) {
 void CliOperator::setStatus(int pane, std::string_view text) {
     if (m_quiet || pane != 3) return;
     if (text == m_lastProgress) return;
-    m_lastProgress.assign(text);
-    std::fprintf(stderr, "\r%.*s", static_cast<int>(text.size()), text.data());
-    std::fflush(stderr);
+    static const bool terminal = isatty(fileno(stderr)) != 0;
+    if (terminal) {
+        // One line, rewritten in place.
+        m_lastProgress.assign(text);
+        std::fprintf(stderr, "\r%.*s", static_cast<int>(text.size()), text.data());
+        std::fflush(stderr);
+        return;
+    }
+    // Into a log: one line when a stage starts and at every quarter, not one per percent.
+    size_t cut = text.size();
+    if (cut > 0 && text[cut - 1] == '%') --cut;
+    size_t digits = cut;
+    while (digits > 0 && text[digits - 1] >= '0' && text[digits - 1] <= '9') --digits;
+    const std::string_view label = text.substr(0, digits);
+    const long percent = digits < cut ? std::strtol(std::string(text.substr(digits, cut - digits)).c_str(), nullptr, 10) : 0;
+    if (m_lastLabel == label && percent == m_lastPercent) return;
+    const bool newStage = m_lastLabel != label || percent < m_lastPercent;
+    m_lastLabel.assign(label);
+    m_lastPercent = percent;
+    if (!newStage && percent % 25 != 0) return;
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
 }
 
 }  // namespace kestrik::cli

@@ -39,7 +39,9 @@ private:
     int m_defaultYes = -1;
     bool m_quiet = false;
     int m_errors = 0;
-    std::string m_lastProgress;
+    std::string m_lastProgress;  // on a terminal: the line last shown
+    std::string m_lastLabel;     // in a log: the stage and percentage last seen
+    long m_lastPercent = -1;
 };
 
 }  // namespace kestrik::cli

@@ -1,16 +1,21 @@
 // kestrik-cli export SHEET.vec --format FMT -o OUT [options]: the export commands
 // without dialogs; every field of the export dialogs has an option.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/config_paths.h"
 #include "cli/cli_command.h"
 #include "cli/cli_operator.h"
 #include "formats/export_to_file.h"
 #include "vector/vector_store.h"
+#include "view/symbol_line_library.h"
+#include "view/symbol_point_library.h"
 
 namespace kestrik::cli {
 
@@ -26,8 +31,8 @@ bool splitPair(const std::string& s, std::string& a, std::string& b) {
 
 int runExport(const std::vector<std::string>& args) {
     static const std::map<std::string, ExportMode> kFormats = {
-        {"dxf", ExportMode::Dxf},   {"e00", ExportMode::E00Single},        {"e00d", ExportMode::E00Double},
-        {"dat", ExportMode::Dat},   {"mif", ExportMode::Mif},              {"dot", ExportMode::BoundaryPoints},
+        {"dxf", ExportMode::Dxf},         {"e00", ExportMode::E00Single}, {"e00d", ExportMode::E00Double},
+        {"dat", ExportMode::Dat},         {"mif", ExportMode::Mif},       {"dot", ExportMode::BoundaryPoints},
         {"chk", ExportMode::CheckPoints}, {"szt", ExportMode::Szt}};
     try {
         Args a(args);
@@ -40,10 +45,12 @@ int runExport(const std::vector<std::string>& args) {
         const std::string* denominator = a.option("--scale-denominator");
         const std::string* elevation = a.option("--elevation-offset");
         const std::string* symbolCode = a.option("--symbol-code");
+        const std::string* mapScale = a.option("--map-scale");
         const bool quiet = a.flag("--quiet");
         const auto pos = a.positionals();
         if (pos.size() != 1 || !format || !out) {
-            std::fprintf(stderr, "usage: kestrik-cli export SHEET.vec --format dxf|e00|e00d|dat|mif|dot|chk|szt -o OUT\n");
+            std::fprintf(stderr,
+                         "usage: kestrik-cli export SHEET.vec --format dxf|e00|e00d|dat|mif|dot|chk|szt -o OUT\n");
             return 2;
         }
         const auto it = kFormats.find(*format);
@@ -82,6 +89,17 @@ int runExport(const std::vector<std::string>& args) {
         ExportOptions options;
         options.dxfLayerFromCode = layerFromCode;
         options.symbolizedDisplay = symbolized;
+        // Symbolized output draws with the installed symbol libraries; the line
+        // library is the one of the map scale (0..7, default 1).
+        std::optional<PointSymbolLibrary> points;
+        std::optional<LineSymbolLibrary> lines;
+        if (symbolized) {
+            const ConfigPaths paths = ConfigPaths::FromEnvironment();
+            points = LoadPointSymbols(paths, op);
+            lines = LoadLineSymbols(paths, mapScale ? std::atoi(mapScale->c_str()) : 1, op);
+            if (points) options.symbols.points = &*points;
+            if (lines) options.symbols.lines = &*lines;
+        }
         if (exportToFile(*store, op, *out, it->second, options) != 0) {
             std::fprintf(stderr, "kestrik-cli export: cannot write %s\n", out->c_str());
             return 1;
@@ -95,9 +113,10 @@ int runExport(const std::vector<std::string>& args) {
 
 }  // namespace
 
-KESTRIK_CLI_COMMAND("export",
-                    "export SHEET.vec --format dxf|e00|e00d|dat|mif|dot|chk|szt -o OUT [--layer-from-code] "
-                    "[--offset X,Y] [--scale-denominator N] [--elevation-offset Z] [--symbol-code N] [--symbolized]",
-                    "export the sheet's vectors to DXF, E00, MIF/MID or a text format", runExport);
+KESTRIK_CLI_COMMAND(
+    "export",
+    "export SHEET.vec --format dxf|e00|e00d|dat|mif|dot|chk|szt -o OUT [--layer-from-code] "
+    "[--offset X,Y] [--scale-denominator N] [--elevation-offset Z] [--symbol-code N] [--symbolized [--map-scale 0..7]]",
+    "export the sheet's vectors to DXF, E00, MIF/MID or a text format", runExport);
 
 }  // namespace kestrik::cli

@@ -53,7 +53,7 @@ void printHelp(std::FILE* out) {
                  "usage: kestrik-cli COMMAND [ARGS...]\n\ncommands:\n");
     auto cmds = kestrik::cli::commandRegistry();
     std::sort(cmds.begin(), cmds.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    for (const auto& c : cmds) std::fprintf(out, "  %-60s %s\n", c.usage.c_str(), c.summary.c_str());
+    for (const auto& c : cmds) std::fprintf(out, "  %s\n      %s\n", c.usage.c_str(), c.summary.c_str());
     std::fprintf(out, "\n'kestrik-cli COMMAND --help' shows one command's usage.\n");
 }
 

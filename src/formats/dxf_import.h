@@ -22,15 +22,14 @@ inline constexpr const char* kTransformErrorText = "Transform Error!";
 struct DxfImportSheet {
     double x0 = 0;  // map coordinates of the lower-left corner
     double y0 = 0;
-    double k = 1;   // pixels per map unit
+    double k = 1;        // pixels per map unit
     uint32_t width = 0;  // virtual raster size in pixels
     uint32_t height = 0;
 };
 
 // The sheet for scale 1:S and a sheet size W x H metres (0: the scale's default
 // size). false when the values cannot make a sheet.
-bool dxfImportSheet(double x0, double y0, double scale, double widthMetres, double heightMetres,
-                    DxfImportSheet& sheet);
+bool dxfImportSheet(double x0, double y0, double scale, double widthMetres, double heightMetres, DxfImportSheet& sheet);
 
 // What one import did (for the caller's report).
 struct DxfImportStats {
@@ -47,8 +46,7 @@ struct DxfImportStats {
 // "DXF file error.", "Vector file error.", "Input value error." or "Memory alloc
 // error!"). The vector file is written beside its target and renamed into place
 // only on success; its index file is not written (it is rebuilt on open).
-int importDxf(const std::string& dxfPath, const std::string& vectorPath, Operator& op,
-              DxfImportStats* stats = nullptr);
+int importDxf(const std::string& dxfPath, const std::string& vectorPath, Operator& op, DxfImportStats* stats = nullptr);
 
 // The command: open-file and save-file dialogs, importDxf, "Transform Error!" on a
 // nonzero result.

@@ -3,18 +3,25 @@
 #include <cmath>
 #include <cstdio>
 
+#include "formats/dxf_symbol_canvas.h"
 #include "formats/object_geometry.h"
 
 namespace kestrik {
 
 int dxfColourIndex(uint32_t colour) {
     switch (colour & 0xFFFFFFu) {
-        case 0x0000FF: return 1;
-        case 0x00FFFF: return 2;
-        case 0x00FF00: return 3;
-        case 0xFF0000: return 5;
-        case 0x7F007F: return 236;
-        default: return 7;
+        case 0x0000FF:
+            return 1;
+        case 0x00FFFF:
+            return 2;
+        case 0x00FF00:
+            return 3;
+        case 0xFF0000:
+            return 5;
+        case 0x7F007F:
+            return 236;
+        default:
+            return 7;
     }
 }
 
@@ -22,7 +29,8 @@ void writeDxfHeader(TextOutput& out, uint32_t width, uint32_t height) {
     // The group code before $EXTMAX has one leading blank and the template ends in a
     // blank, so the line after the 30 group of $EXTMAX reads "   9".
     out.printf(
-        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  9\n$INSBASE\n 10\n0.0\n 20\n0.0\n  9\n$EXTMIN\n 10\n0.0\n"
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  9\n$INSBASE\n 10\n0.0\n 20\n0.0\n  9\n$EXTMIN\n "
+        "10\n0.0\n"
         " 20\n0.0\n 30\n0.0\n 9\n$EXTMAX\n 10\n%ld\n 20\n%ld\n 30\n99999\n ",
         static_cast<long>(width), static_cast<long>(height));
     out.printf("  9\n$ANGDIR\n 70\n%d\n", 0);
@@ -44,6 +52,9 @@ void DxfWriter::layerName(const AttributeBlock& a, char (&buf)[16]) const {
 int DxfWriter::writePoint(const ConstPointRecord& point) {
     const AttributeBlock a = point.attributes();
     const MapPoint p = m_map.map(point.x(), point.y());
+    if (m_options.symbolizedDisplay &&
+        writePointSymbolDxf(m_out, m_options.symbols, point.symbolNumber(), point.angle(), p))
+        return status();
     char layer[16];
     layerName(a, layer);
     m_out.printf("0\nPOINT\n8\n%s\n10\n%0.3lf\n20\n%0.3lf\n30\n%0.3lf\n", layer, p.x, p.y,
@@ -52,6 +63,7 @@ int DxfWriter::writePoint(const ConstPointRecord& point) {
 }
 
 int DxfWriter::writeLine(const JoinedLine& line) {
+    if (m_options.symbolizedDisplay && writeLineSymbolDxf(m_out, m_options.symbols, line, m_map)) return status();
     char layer[16];
     layerName(line.attributes, layer);
     const double z = m_map.outputElevation(line.attributes.elevation);

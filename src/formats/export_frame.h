@@ -8,7 +8,14 @@
 
 namespace kestrik {
 
-class SymbolLibrary;
+class PointSymbolLibrary;
+struct LineSymbolLibrary;
+
+// The symbol libraries for symbolized output; either may be absent.
+struct ExportSymbols {
+    const PointSymbolLibrary* points = nullptr;
+    const LineSymbolLibrary* lines = nullptr;
+};
 
 // The output format of one export run.
 enum class ExportMode : int {
@@ -27,7 +34,7 @@ struct ExportFrame {
     float exportScale = 1.0f;  // 1 / scale denominator for an unlocated sheet
     double offsetX = 0;        // added to the scaled x and y of an unlocated sheet
     double offsetY = 0;
-    double elevationOffset = 0;     // added to every assigned elevation
+    double elevationOffset = 0;      // added to every assigned elevation
     int16_t selectedSymbolCode = 0;  // boundary and check points
 };
 
@@ -37,8 +44,8 @@ struct ExportOptions {
     bool dxfLayerFromCode = false;
     // Write point and line symbols as geometry (DXF only).
     bool symbolizedDisplay = false;
-    // The symbol libraries for symbolized output; null when none is loaded.
-    const SymbolLibrary* symbols = nullptr;
+    // The symbol libraries for symbolized output.
+    ExportSymbols symbols;
     // Directory in which the E00 export makes its private work directory; empty:
     // the system's temporary directory.
     std::string workDirectoryBase;

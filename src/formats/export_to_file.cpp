@@ -58,11 +58,16 @@ bool askExportFrame(Operator& op, bool located, ExportFrame& frame) {
 std::unique_ptr<ExportWriter> makeWriter(ExportMode mode, TextOutput& out, TextOutput& mid,
                                          const CoordinateMapping& mapping, const ExportOptions& options) {
     switch (mode) {
-        case ExportMode::Dxf: return std::make_unique<DxfWriter>(out, mapping, options);
-        case ExportMode::E00Single: return std::make_unique<E00Writer>(out, mapping, options, false);
-        case ExportMode::E00Double: return std::make_unique<E00Writer>(out, mapping, options, true);
-        case ExportMode::Mif: return std::make_unique<MifWriter>(out, mid, mapping);
-        default: return std::make_unique<TextExportWriter>(out, mapping, mode);
+        case ExportMode::Dxf:
+            return std::make_unique<DxfWriter>(out, mapping, options);
+        case ExportMode::E00Single:
+            return std::make_unique<E00Writer>(out, mapping, options, false);
+        case ExportMode::E00Double:
+            return std::make_unique<E00Writer>(out, mapping, options, true);
+        case ExportMode::Mif:
+            return std::make_unique<MifWriter>(out, mid, mapping);
+        default:
+            return std::make_unique<TextExportWriter>(out, mapping, mode);
     }
 }
 
@@ -133,14 +138,20 @@ int exportToFile(VectorStore& store, Operator& op, const std::string& path, Expo
 
 ExportFileKind exportFileKind(ExportMode mode) {
     switch (mode) {
-        case ExportMode::Dxf: return {"dxf", "AutoCAD Files(*.dxf) | *.dxf|"};
+        case ExportMode::Dxf:
+            return {"dxf", "AutoCAD Files(*.dxf) | *.dxf|"};
         case ExportMode::E00Single:
-        case ExportMode::E00Double: return {"e00", "ArcInfo Files(*.e00) | *.e00"};
-        case ExportMode::Dat: return {"dat", " (*.dat)| *.dat"};
-        case ExportMode::Mif: return {"mif", "MapInfo Files(*.mif) | *.mif"};
+        case ExportMode::E00Double:
+            return {"e00", "ArcInfo Files(*.e00) | *.e00"};
+        case ExportMode::Dat:
+            return {"dat", " (*.dat)| *.dat"};
+        case ExportMode::Mif:
+            return {"mif", "MapInfo Files(*.mif) | *.mif"};
         case ExportMode::BoundaryPoints:
-        case ExportMode::CheckPoints: return {"dot", " (*.dot)| *.dot"};
-        case ExportMode::Szt: return {"szt", " (*.szt)| *.szt"};
+        case ExportMode::CheckPoints:
+            return {"dot", " (*.dot)| *.dot"};
+        case ExportMode::Szt:
+            return {"szt", " (*.szt)| *.szt"};
     }
     return {"", ""};
 }

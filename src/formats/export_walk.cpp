@@ -28,8 +28,8 @@ private:
     int chainFrom(RecordOffset head, LineRecord line, Pass pass);
     void appendPoints(const ConstLineRecord& line);
     std::optional<std::pair<RecordOffset, LineRecord>> findContinuation(RecordOffset current,
-                                                                         const ConstLineRecord& piece, Pass pass,
-                                                                         bool& ringClosed);
+                                                                        const ConstLineRecord& piece, Pass pass,
+                                                                        bool& ringClosed);
 
     VectorStore& m_store;
     ExportWriter& m_writer;
@@ -95,8 +95,8 @@ void Walk::appendPoints(const ConstLineRecord& line) {
 }
 
 std::optional<std::pair<RecordOffset, LineRecord>> Walk::findContinuation(RecordOffset current,
-                                                                         const ConstLineRecord& piece, Pass pass,
-                                                                         bool& ringClosed) {
+                                                                          const ConstLineRecord& piece, Pass pass,
+                                                                          bool& ringClosed) {
     ringClosed = false;
     const uint16_t node = piece.endNode();
     if (node == 0 || piece.usablePointCount() == 0) return std::nullopt;

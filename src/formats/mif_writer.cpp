@@ -52,12 +52,11 @@ int MifWriter::writeLine(const JoinedLine& line) {
         m_mif.printf("%0.3lf %0.3lf\n", p.x, p.y);
     }
     m_mif.printf("    Pen (1,%d,%ld)\n", 2, static_cast<long>(mapInfoColour(a.colour)));
-    m_mid.printf(
-        "\"%ld\", \"%s\", \"%0.3lf\", \"%ld\", \"%ld\", \"%ld\", \"%ld\", \"%ld\", \"%2d\", \"%2.1f\"\n",
-        static_cast<long>(a.code), a.descriptorText().c_str(), m_map.outputElevation(a.elevation),
-        static_cast<long>(a.attr[0]), static_cast<long>(a.attr[1]), static_cast<long>(a.attr[2]),
-        static_cast<long>(a.attr[3]), static_cast<long>(a.attr[4]), static_cast<int>(a.layer),
-        std::fabs(static_cast<double>(line.lineWidth)));
+    m_mid.printf("\"%ld\", \"%s\", \"%0.3lf\", \"%ld\", \"%ld\", \"%ld\", \"%ld\", \"%ld\", \"%2d\", \"%2.1f\"\n",
+                 static_cast<long>(a.code), a.descriptorText().c_str(), m_map.outputElevation(a.elevation),
+                 static_cast<long>(a.attr[0]), static_cast<long>(a.attr[1]), static_cast<long>(a.attr[2]),
+                 static_cast<long>(a.attr[3]), static_cast<long>(a.attr[4]), static_cast<int>(a.layer),
+                 std::fabs(static_cast<double>(line.lineWidth)));
     return status();
 }
 

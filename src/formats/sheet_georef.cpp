@@ -23,7 +23,8 @@ void SheetGeoref::mapToPixel(double& x, double& y) const { kestrik::mapToPixel(m
 
 std::array<MapPoint, 4> SheetGeoref::frameCornerMap() const {
     std::array<MapPoint, 4> out;
-    for (size_t i = 0; i < 4; ++i) out[i] = {m_impl->transform.frameCornerMap[i].x, m_impl->transform.frameCornerMap[i].y};
+    for (size_t i = 0; i < 4; ++i)
+        out[i] = {m_impl->transform.frameCornerMap[i].x, m_impl->transform.frameCornerMap[i].y};
     return out;
 }
 

@@ -66,7 +66,8 @@ int TextExportWriter::writePoint(const ConstPointRecord& point) {
             m_out.printf("code=%ld\n", static_cast<long>(a.code));
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return status();
 }

@@ -1,7 +1,6 @@
-// Loading a binary sheet for the thinning command line, until the raster codecs take
-// over: only the plain 1-bit bitmap that the synthetic sheet writer produces (a
-// 62-byte header, palette black then white, uncompressed bottom-up rows) is read;
-// anything else is refused with "raster loading is not available yet".
+// Loading a binary sheet for the thinning command line: any raster file the codecs
+// read, as long as it is binary (1 bit per pixel), with the ink convention applied
+// (bit 0 is the darker colour) and the row padding cleared to background.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,6 @@
 // DXF import: the virtual sheet, each entity kind, the cuts and the failure paths.
+#include "formats/dxf_import.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
-#include "formats/dxf_import.h"
 #include "vector/byte_access.h"
 #include "vector/vector_store.h"
 
@@ -110,12 +111,13 @@ TEST(DxfImport, PointLandsOnTheVirtualRasterWithItsLayerAsDescriptor) {
 
 TEST(DxfImport, ClosedPolylineRepeatsItsFirstVertex) {
     Imported r;
-    importText("  0\nPOLYLINE\n  8\nROADS\n 66\n1\n 70\n1\n"
-               "  0\nVERTEX\n  8\nROADS\n 10\n1001\n 20\n2001\n"
-               "  0\nVERTEX\n  8\nROADS\n 10\n1002\n 20\n2001\n"
-               "  0\nVERTEX\n  8\nROADS\n 10\n1002\n 20\n2002\n"
-               "  0\nVERTEX\n  8\nROADS\n 10\n1001\n 20\n2002\n  0\nSEQEND\n  0\nEOF\n",
-               r);
+    importText(
+        "  0\nPOLYLINE\n  8\nROADS\n 66\n1\n 70\n1\n"
+        "  0\nVERTEX\n  8\nROADS\n 10\n1001\n 20\n2001\n"
+        "  0\nVERTEX\n  8\nROADS\n 10\n1002\n 20\n2001\n"
+        "  0\nVERTEX\n  8\nROADS\n 10\n1002\n 20\n2002\n"
+        "  0\nVERTEX\n  8\nROADS\n 10\n1001\n 20\n2002\n  0\nSEQEND\n  0\nEOF\n",
+        r);
     ASSERT_EQ(r.code, 0);
     const auto lines = recordsOf(*r.store, RecordKind::Line);
     ASSERT_EQ(lines.size(), 1u);
@@ -131,12 +133,13 @@ TEST(DxfImport, ClosedPolylineRepeatsItsFirstVertex) {
 
 TEST(DxfImport, PolylineIsCutAtItsFirstVertexOutsideTheSheet) {
     Imported r;
-    importText("  0\nPOLYLINE\n  8\n0\n"
-               "  0\nVERTEX\n  8\n0\n 10\n1001\n 20\n2001\n"
-               "  0\nVERTEX\n  8\n0\n 10\n1002\n 20\n2001\n"
-               "  0\nVERTEX\n  8\n0\n 10\n999\n 20\n2001\n"
-               "  0\nVERTEX\n  8\n0\n 10\n1003\n 20\n2001\n  0\nSEQEND\n",
-               r);
+    importText(
+        "  0\nPOLYLINE\n  8\n0\n"
+        "  0\nVERTEX\n  8\n0\n 10\n1001\n 20\n2001\n"
+        "  0\nVERTEX\n  8\n0\n 10\n1002\n 20\n2001\n"
+        "  0\nVERTEX\n  8\n0\n 10\n999\n 20\n2001\n"
+        "  0\nVERTEX\n  8\n0\n 10\n1003\n 20\n2001\n  0\nSEQEND\n",
+        r);
     ASSERT_EQ(r.code, 0);
     const auto lines = recordsOf(*r.store, RecordKind::Line);
     ASSERT_EQ(lines.size(), 1u);
@@ -160,12 +163,13 @@ TEST(DxfImport, PolylineLongerThanTheBufferIsCutAt10000Vertices) {
 
 TEST(DxfImport, LineTextCircleAndArc) {
     Imported r;
-    importText("  0\nLINE\n  8\nL\n 10\n1001\n 20\n2001\n 30\n0\n 11\n1003\n 21\n2004\n"
-               "  0\nTEXT\n  8\nT\n 10\n1010\n 20\n2010\n 30\n0\n 40\n1.5\n  1\nHello\n"
-               "  0\nTEXT\n  8\nT\n 10\n1010\n 20\n2010\n 40\n0\n  1\nAB\n"
-               "  0\nCIRCLE\n  8\nC\n 10\n1020\n 20\n2020\n 30\n0\n 40\n2\n"
-               "  0\nARC\n  8\nA\n 10\n1030\n 20\n2030\n 30\n0\n 40\n3\n 50\n0\n 51\n90\n  0\nEOF\n",
-               r);
+    importText(
+        "  0\nLINE\n  8\nL\n 10\n1001\n 20\n2001\n 30\n0\n 11\n1003\n 21\n2004\n"
+        "  0\nTEXT\n  8\nT\n 10\n1010\n 20\n2010\n 30\n0\n 40\n1.5\n  1\nHello\n"
+        "  0\nTEXT\n  8\nT\n 10\n1010\n 20\n2010\n 40\n0\n  1\nAB\n"
+        "  0\nCIRCLE\n  8\nC\n 10\n1020\n 20\n2020\n 30\n0\n 40\n2\n"
+        "  0\nARC\n  8\nA\n 10\n1030\n 20\n2030\n 30\n0\n 40\n3\n 50\n0\n 51\n90\n  0\nEOF\n",
+        r);
     ASSERT_EQ(r.code, 0);
     const auto lines = recordsOf(*r.store, RecordKind::Line);
     ASSERT_EQ(lines.size(), 1u);
@@ -178,10 +182,10 @@ TEST(DxfImport, LineTextCircleAndArc) {
     const auto t = r.store->objectAt(texts[0]);
     EXPECT_EQ(t->text(), "Hello");
     EXPECT_FLOAT_EQ(t->x1(), 100);
-    EXPECT_FLOAT_EQ(t->y1(), 5299 - 100 - 15);              // py - h, h = 1.5 x 10
-    EXPECT_FLOAT_EQ(t->x2(), 100 + 5 * 15);                  // px + n h
-    EXPECT_EQ(loadLE<int32_t>(t->font().data()), 15);        // font height 15 whatever the DXF says
-    EXPECT_EQ(t->font()[23], 134);                           // GB 2312
+    EXPECT_FLOAT_EQ(t->y1(), 5299 - 100 - 15);         // py - h, h = 1.5 x 10
+    EXPECT_FLOAT_EQ(t->x2(), 100 + 5 * 15);            // px + n h
+    EXPECT_EQ(loadLE<int32_t>(t->font().data()), 15);  // font height 15 whatever the DXF says
+    EXPECT_EQ(t->font()[23], 134);                     // GB 2312
     EXPECT_EQ(t->layer(), 1);
     // A text without height gets 2 x k.
     const auto t2 = r.store->objectAt(texts[1]);
@@ -207,12 +211,13 @@ TEST(DxfImport, LineTextCircleAndArc) {
 
 TEST(DxfImport, IgnoresOtherEntitiesAndDropsWhatLiesOutside) {
     Imported r;
-    importText("  0\nLWPOLYLINE\n  8\n0\n 90\n2\n 10\n1001\n 20\n2001\n 10\n1002\n 20\n2002\n"
-               "  0\nINSERT\n  8\n0\n  2\nBLK\n 10\n1001\n 20\n2001\n"
-               "  0\nPOINT\n  8\n0\n 10\n900\n 20\n2001\n"        // left of the sheet
-               "  0\nCIRCLE\n  8\n0\n 10\n1001\n 20\n9000\n 40\n1\n"  // above it
-               "  0\nEOF\n",
-               r);
+    importText(
+        "  0\nLWPOLYLINE\n  8\n0\n 90\n2\n 10\n1001\n 20\n2001\n 10\n1002\n 20\n2002\n"
+        "  0\nINSERT\n  8\n0\n  2\nBLK\n 10\n1001\n 20\n2001\n"
+        "  0\nPOINT\n  8\n0\n 10\n900\n 20\n2001\n"            // left of the sheet
+        "  0\nCIRCLE\n  8\n0\n 10\n1001\n 20\n9000\n 40\n1\n"  // above it
+        "  0\nEOF\n",
+        r);
     ASSERT_EQ(r.code, 0);
     EXPECT_FALSE(r.store->firstRecord().has_value());
 }
@@ -220,10 +225,10 @@ TEST(DxfImport, IgnoresOtherEntitiesAndDropsWhatLiesOutside) {
 TEST(DxfImport, TruncatedOrHostileInputEndsCleanly) {
     const std::string cases[] = {
         "",
-        "  0\nPOINT\n  8\n",                                        // cut inside an entity
-        "  0\nPOLYLINE\n  8\n0\n  0\nVERTEX\n",                     // cut inside a vertex
-        "  0\nARC\n  8\n0\n 10\n1001\n 20\n2001\n 40\n1\n",         // no 50 group before the end
-        "  0\nPOINT\n  8\n0\n 10\nnan\n 20\ninf\n",                 // numbers a float cannot hold
+        "  0\nPOINT\n  8\n",                                 // cut inside an entity
+        "  0\nPOLYLINE\n  8\n0\n  0\nVERTEX\n",              // cut inside a vertex
+        "  0\nARC\n  8\n0\n 10\n1001\n 20\n2001\n 40\n1\n",  // no 50 group before the end
+        "  0\nPOINT\n  8\n0\n 10\nnan\n 20\ninf\n",          // numbers a float cannot hold
         "  0\nPOINT\n  8\n0\n 10\n1e300\n 20\n2001\n",
         std::string(5000, 'A') + "\nPOINT\n",
         std::string("\0\xff\r\r\n", 5) + "LINE\n" + std::string(300, '9') + "\n",

@@ -39,7 +39,7 @@ ExportResult exportOf(VectorStore& store, ExportMode mode, const TempDir& dir, c
 }
 
 TEST(DxfColourIndex, MapsTheFiveNamedColoursAndEverythingElseTo7) {
-    const std::pair<uint32_t, int> cases[] = {{0x0000FF, 1}, {0x00FFFF, 2}, {0x00FF00, 3}, {0xFF0000, 5},
+    const std::pair<uint32_t, int> cases[] = {{0x0000FF, 1},   {0x00FFFF, 2}, {0x00FF00, 3}, {0xFF0000, 5},
                                               {0x7F007F, 236}, {0x123456, 7}, {0xFFFFFF, 7}, {0xFF0000FF, 1}};
     for (auto [colour, index] : cases) EXPECT_EQ(dxfColourIndex(colour), index) << std::hex << colour;
 }
@@ -90,7 +90,7 @@ TEST(DxfExport, ElevationsWithoutValueAre9999WhateverTheOffset) {
     TempDir dir;
     auto s = makeExportSheet();
     const std::string dxf = withoutCr(exportOf(*s, ExportMode::Dxf, dir, "s.dxf", {"0", "0", "1", "100"}).bytes);
-    EXPECT_NE(dxf.find("30\n9999.000000\n"), std::string::npos);     // VERTEX of a line without elevation
+    EXPECT_NE(dxf.find("30\n9999.000000\n"), std::string::npos);  // VERTEX of a line without elevation
     EXPECT_NE(dxf.find("POINT\n8\n2\n10\n38.100\n20\n38.015\n30\n9999.000\n"), std::string::npos);
     EXPECT_NE(dxf.find("30\n112.500000\n39\n112.500000\n"), std::string::npos);  // 12.5 + 100
     EXPECT_NE(dxf.find("30\n112.500\n"), std::string::npos);                     // the point with 12.5
@@ -204,8 +204,7 @@ TEST(E00Export, EmptyTablesAndSectionsKeepTheirHeaders) {
     TempDir dir;
     auto s = sheetWithLine(2);  // no points, no texts
     const std::string e00 = withoutCr(exportOf(*s, ExportMode::E00Double, dir, "s.e00").bytes);
-    EXPECT_NE(e00.find("SS.PAT                          XX  13  13 132         0             \n"),
-              std::string::npos);
+    EXPECT_NE(e00.find("SS.PAT                          XX  13  13 132         0             \n"), std::string::npos);
     EXPECT_NE(e00.find("TX7  3\n\n        -1         0         0         0         0         0         0\nJABBERWOCKY\n"
                        "IFO  3\n"),
               std::string::npos);
@@ -245,7 +244,7 @@ TEST(MifExport, WritesTheMidBesideAndOneRowPerObject) {
     ASSERT_EQ(r.code, 0);
     const std::string mif = withoutCr(r.bytes), mid = withoutCr(r.midBytes);
     const long objects = std::count(mid.begin(), mid.end(), '\n');
-    EXPECT_EQ(objects, 10);  // 5 lines, 2 points, text, circle, arc
+    EXPECT_EQ(objects, 10);                                              // 5 lines, 2 points, text, circle, arc
     EXPECT_NE(mif.find("    Pen (1,2,16711680)\n"), std::string::npos);  // the red road
     EXPECT_NE(mif.find("    Symbol (49,0,12)\n"), std::string::npos);    // the white point
 }

@@ -14,11 +14,11 @@ void runExport(VectorStore& store, ExportMode mode, const TempDir& dir, const st
     if (SheetGeoref(store.header().bytes().data()).located()) {
         op.promptAnswers.push_back(answers.elevationOffset);
     } else {
-        op.formAnswers.push_back(std::vector<std::pair<std::string, std::string>>{
-            {"offsetX", answers.offsetX},
-            {"offsetY", answers.offsetY},
-            {"scaleDenominator", answers.denominator},
-            {"elevationOffset", answers.elevationOffset}});
+        op.formAnswers.push_back(
+            std::vector<std::pair<std::string, std::string>>{{"offsetX", answers.offsetX},
+                                                             {"offsetY", answers.offsetY},
+                                                             {"scaleDenominator", answers.denominator},
+                                                             {"elevationOffset", answers.elevationOffset}});
     }
     if (mode == ExportMode::BoundaryPoints || mode == ExportMode::CheckPoints)
         op.promptAnswers.push_back(answers.symbolCode);

@@ -20,8 +20,8 @@ struct ExportAnswers {
 
 struct ExportResult {
     int code = -1;
-    std::string bytes;      // the output file ("" when absent)
-    std::string midBytes;   // MIF only
+    std::string bytes;     // the output file ("" when absent)
+    std::string midBytes;  // MIF only
     ScriptedOperator op;
 };
 

@@ -1,11 +1,12 @@
 // The export walk: chain building, visibility, walk order and the marks it leaves.
+#include "formats/export_walk.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "export_sheet.h"
-#include "formats/export_walk.h"
 
 namespace kestrik::testing {
 namespace {
@@ -28,7 +29,8 @@ public:
         return status();
     }
     int writeLine(const JoinedLine& l) override {
-        out.push_back({'L', std::vector<VecPoint>(l.points, l.points + l.count), l.attributes.code, l.attributes.layer});
+        out.push_back(
+            {'L', std::vector<VecPoint>(l.points, l.points + l.count), l.attributes.code, l.attributes.layer});
         return status();
     }
     bool writesObjects() const override { return objects; }

@@ -55,28 +55,35 @@ std::string ogrDump(const std::string& path) {
 
 TEST(Ezdxf, ReadsAndAuditsEveryDxfVariantWithoutErrors) {
     if (!haveEzdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    TempDir dir;
+    std::string files;
     for (bool located : {false, true}) {
         for (bool byCode : {false, true}) {
-            TempDir dir;
             auto s = makeExportSheet(located);
-            ASSERT_EQ(exportTo(*s, ExportMode::Dxf, dir, "s.dxf", byCode).code, 0);
-            std::string out;
-            const std::string script =
-                "import ezdxf,sys\n"
-                "doc = ezdxf.readfile(sys.argv[1])\n"
-                "a = doc.audit()\n"
-                "kinds = sorted(e.dxftype() for e in doc.modelspace())\n"
-                "print(len(a.errors), len(a.fixes), ' '.join(kinds))\n"
-                "print(' '.join(sorted(set(e.dxf.layer for e in doc.modelspace()))))\n";
-            ASSERT_EQ(runCommand(std::string(kPython) + " -c \"" + script + "\" '" + dir.file("s.dxf") + "'", out), 0)
-                << out;
-            std::istringstream in(out);
-            std::string counts, layers;
-            std::getline(in, counts);
-            std::getline(in, layers);
-            EXPECT_EQ(counts, "0 0 ARC CIRCLE POINT POINT POLYLINE POLYLINE POLYLINE POLYLINE POLYLINE TEXT");
-            EXPECT_EQ(layers, byCode ? "0 1101 3 5 7101" : "0 1 120 2 3 4");
+            const std::string name = std::string(located ? "l" : "u") + (byCode ? "c" : "n") + ".dxf";
+            ASSERT_EQ(exportTo(*s, ExportMode::Dxf, dir, name, byCode).code, 0);
+            files += " '" + dir.file(name) + "'";
         }
+    }
+    // One interpreter for all four files: per file, the audit's error and fix counts
+    // with the entity types, then the layer names.
+    const std::string script =
+        "import ezdxf,sys\n"
+        "for f in sys.argv[1:]:\n"
+        "    doc = ezdxf.readfile(f)\n"
+        "    a = doc.audit()\n"
+        "    kinds = sorted(e.dxftype() for e in doc.modelspace())\n"
+        "    print(len(a.errors), len(a.fixes), ' '.join(kinds))\n"
+        "    print(' '.join(sorted(set(e.dxf.layer for e in doc.modelspace()))))\n";
+    std::string out;
+    ASSERT_EQ(runCommand(std::string(kPython) + " -c \"" + script + "\"" + files, out), 0) << out;
+    std::istringstream in(out);
+    for (const char* layers : {"0 1 120 2 3 4", "0 1101 3 5 7101", "0 1 120 2 3 4", "0 1101 3 5 7101"}) {
+        std::string counts, names;
+        std::getline(in, counts);
+        std::getline(in, names);
+        EXPECT_EQ(counts, "0 0 ARC CIRCLE POINT POINT POLYLINE POLYLINE POLYLINE POLYLINE POLYLINE TEXT");
+        EXPECT_EQ(names, layers);
     }
 }
 
@@ -162,10 +169,18 @@ TEST(DxfRoundTrip, ReimportingOurDxfGivesBackTheSameLines) {
                 got.push_back(pts);
                 break;
             }
-            case RecordKind::Point: ++points; break;
-            case RecordKind::Text: ++texts; break;
-            case RecordKind::Circle: ++circles; break;
-            case RecordKind::Arc: ++arcs; break;
+            case RecordKind::Point:
+                ++points;
+                break;
+            case RecordKind::Text:
+                ++texts;
+                break;
+            case RecordKind::Circle:
+                ++circles;
+                break;
+            case RecordKind::Arc:
+                ++arcs;
+                break;
         }
     }
     const std::vector<std::vector<VecPoint>> want = {

@@ -74,18 +74,17 @@ const ExportAnswers kPlain{"0", "0", "1", "0", "0"};
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, Golden,
-    ::testing::Values(GoldenCase{"sheet.dxf", ExportMode::Dxf, false, false, kShifted},
-                      GoldenCase{"sheet_located_code.dxf", ExportMode::Dxf, true, true, kPlain},
-                      GoldenCase{"sheet_single.e00", ExportMode::E00Single, false, false, kShifted},
-                      GoldenCase{"sheet_double.e00", ExportMode::E00Double, false, false, kShifted},
-                      GoldenCase{"sheet_located_single.e00", ExportMode::E00Single, true, false, kPlain},
-                      GoldenCase{"sheet.mif", ExportMode::Mif, false, false, kShifted},
-                      GoldenCase{"sheet.dat", ExportMode::Dat, false, false, kShifted},
-                      GoldenCase{"sheet_code5.dot", ExportMode::BoundaryPoints, false, false,
-                                 ExportAnswers{"0", "0", "1", "0", "5"}},
-                      GoldenCase{"sheet_check3.dot", ExportMode::CheckPoints, true, false,
-                                 ExportAnswers{"0", "0", "1", "0", "3"}},
-                      GoldenCase{"sheet.szt", ExportMode::Szt, false, false, kShifted}),
+    ::testing::Values(
+        GoldenCase{"sheet.dxf", ExportMode::Dxf, false, false, kShifted},
+        GoldenCase{"sheet_located_code.dxf", ExportMode::Dxf, true, true, kPlain},
+        GoldenCase{"sheet_single.e00", ExportMode::E00Single, false, false, kShifted},
+        GoldenCase{"sheet_double.e00", ExportMode::E00Double, false, false, kShifted},
+        GoldenCase{"sheet_located_single.e00", ExportMode::E00Single, true, false, kPlain},
+        GoldenCase{"sheet.mif", ExportMode::Mif, false, false, kShifted},
+        GoldenCase{"sheet.dat", ExportMode::Dat, false, false, kShifted},
+        GoldenCase{"sheet_code5.dot", ExportMode::BoundaryPoints, false, false, ExportAnswers{"0", "0", "1", "0", "5"}},
+        GoldenCase{"sheet_check3.dot", ExportMode::CheckPoints, true, false, ExportAnswers{"0", "0", "1", "0", "3"}},
+        GoldenCase{"sheet.szt", ExportMode::Szt, false, false, kShifted}),
     [](const auto& info) {
         std::string n = info.param.file;
         for (char& ch : n)

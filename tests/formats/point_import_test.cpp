@@ -1,10 +1,11 @@
 // Import of x,y point lists.
+#include "formats/point_import.h"
+
 #include <gtest/gtest.h>
 
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
 #include "export_sheet.h"
-#include "formats/point_import.h"
 
 namespace kestrik::testing {
 namespace {
@@ -16,10 +17,10 @@ TEST(PointImport, ParsesCommaOrBlankSeparatedPairs) {
         double x, y;
     };
     const Case cases[] = {
-        {"123.4,567.8", true, 123.4, 567.8},   {"123.4 567.8", true, 123.4, 567.8},
-        {"-5, +6\r\n", true, -5, 6},           {"+1.5e2,2", true, 150, 2},
-        {"A123.4,567.8", false, 0, 0},         {" 123.4,567.8", false, 0, 0},
-        {"123.4;567.8", false, 0, 0},          {"", false, 0, 0},
+        {"123.4,567.8", true, 123.4, 567.8}, {"123.4 567.8", true, 123.4, 567.8},
+        {"-5, +6\r\n", true, -5, 6},         {"+1.5e2,2", true, 150, 2},
+        {"A123.4,567.8", false, 0, 0},       {" 123.4,567.8", false, 0, 0},
+        {"123.4;567.8", false, 0, 0},        {"", false, 0, 0},
     };
     for (const Case& c : cases) {
         double x = 0, y = 0;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/temp_dir.h"
+#include "raster/raster_codec.h"
+#include "raster/raster_image.h"
 #include "raster/synthetic_sheet.h"
 #include "raster/thin_input.h"
 #include "thin_test_support.h"
@@ -104,14 +106,12 @@ TEST(LoadBinarySheet, RefusesOtherFilesClearly) {
         std::string bytes;
         const char* expect;  // part of the message
     } cases[] = {
-        {"png", "\x89PNG\r\n\x1a\n", "raster loading is not available yet"},
-        {"empty", "", "raster loading is not available yet"},
-        {"short_header", good.substr(0, 30), "truncated"},
-        {"eight_bits", patched(28, 8), "raster loading is not available yet"},
-        {"compressed", patched(30, 1), "raster loading is not available yet"},
-        {"inverted_palette", patched(54, '\xff'), "raster loading is not available yet"},
-        {"rows_missing", good.substr(0, good.size() - 1), "truncated"},
-        {"huge_width", patched(21, '\x7f'), "too large"},
+        {"png_in_bmp", "\x89PNG\r\n\x1a\n", "x.bmp: "},
+        {"empty", "", "x.bmp: "},
+        {"short_header", good.substr(0, 30), "x.bmp: "},
+        {"eight_bits", patched(28, 8), "x.bmp: "},
+        {"rows_missing", good.substr(0, good.size() - 1), "x.bmp: "},
+        {"huge_width", patched(21, '\x7f'), "x.bmp: "},
     };
     for (const auto& c : cases) {
         testing::writeFileBytes(dir.file("x.bmp"), c.bytes);
@@ -122,6 +122,32 @@ TEST(LoadBinarySheet, RefusesOtherFilesClearly) {
     std::string message;
     EXPECT_FALSE(loadBinarySheet(dir.file("none.bmp"), message));
     EXPECT_NE(message.find("cannot open"), std::string::npos);
+}
+
+// The thinning command reads every binary encoding the codecs know, to the same bits,
+// and refuses a raster that is not binary with a message that says so.
+TEST(LoadBinarySheet, ReadsAnyBinaryEncodingAndRefusesGrey) {
+    TempDir dir;
+    SyntheticSheetOptions o = options(SheetKind::Contour, 11);
+    o.width = 203;
+    o.height = 97;
+    SyntheticSheet s = generateSyntheticSheet(o);
+    std::string error;
+    ASSERT_TRUE(writeSheetBitmap(dir.file("a.bmp"), s.plane(), error)) << error;
+    RasterImage image;
+    ASSERT_TRUE(loadImage(dir.file("a.bmp"), ImageFormatCode::Bmp, image, error)) << error;
+    for (auto [name, code] : {std::pair{"a.tif", ImageFormatCode::Tiff}, std::pair{"a.png", ImageFormatCode::Png}}) {
+        ASSERT_TRUE(saveImage(image, dir.file(name), code, error)) << error;
+        std::optional<BinarySheet> back = loadBinarySheet(dir.file(name), error);
+        ASSERT_TRUE(back) << name << ": " << error;
+        EXPECT_EQ(back->pixels, s.bits) << name;
+    }
+    RasterImage grey;
+    ASSERT_TRUE(grey.create(16, 8, 8, &error)) << error;
+    ASSERT_TRUE(saveImage(grey, dir.file("g.png"), ImageFormatCode::Png, error)) << error;
+    std::string message;
+    EXPECT_FALSE(loadBinarySheet(dir.file("g.png"), message));
+    EXPECT_NE(message.find("not a binary raster"), std::string::npos) << message;
 }
 
 }  // namespace
