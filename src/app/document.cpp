@@ -27,8 +27,8 @@ std::string_view PleaseOpenRasterText() {
     return MessageLanguage() == Language::Chinese ? "请打开影像文件" : "Please open a raster file.";
 }
 
-constexpr const char* kRasterExtensions[] = {"bmp", "jpg", "jpeg", "gif", "png", "ico", "tiff",
-                                             "tif", "tga", "pcx", "wbmp", "wmf", "emf"};
+constexpr const char* kRasterExtensions[] = {"bmp", "jpg", "jpeg", "gif",  "png", "ico", "tiff",
+                                             "tif", "tga", "pcx",  "wbmp", "wmf", "emf"};
 
 void ReportStoreError(Operator& op, VecErrorCode code) {
     if (code == VecErrorCode::NoError) return;
@@ -128,8 +128,8 @@ OpenOutcome Document::OpenPath(Operator& op, const std::string& path) {
         op.message(MessageText(MessageId::LoadFileError), MessageIcon::Error);
         return OpenOutcome::Refused;
     }
-    const bool isRaster = std::find(std::begin(kRasterExtensions), std::end(kRasterExtensions), ext) !=
-                          std::end(kRasterExtensions);
+    const bool isRaster =
+        std::find(std::begin(kRasterExtensions), std::end(kRasterExtensions), ext) != std::end(kRasterExtensions);
     if (!isRaster && ext != "vec" && ext != "thn") {
         op.message(PleaseOpenRasterText(), MessageIcon::Warning);
         return OpenOutcome::Refused;

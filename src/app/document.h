@@ -15,12 +15,12 @@
 #include "app/settings.h"
 #include "raster/raster_image.h"
 #include "vector/store_environment.h"
-#include "view/sheet_painter.h"
-#include "view/viewport.h"
 #include "vectorize/vectorization_driver.h"
+#include "view/sheet_painter.h"
 #include "view/symbol_line_library.h"
 #include "view/symbol_names.h"
 #include "view/symbol_point_library.h"
+#include "view/viewport.h"
 
 namespace kestrik {
 

@@ -3,9 +3,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QScreen>
 #include <QTimer>
 #include <cstring>
 

@@ -209,9 +209,9 @@ void MainWindow::buildAttributeBar() {
     auto* attrPage = new QWidget;
     auto* form = new QFormLayout(attrPage);
     const std::pair<const char*, const char*> fields[] = {
-        {"elevation", "高程 E"}, {"increment", "增量 Δ"}, {"code", "目标码"}, {"descriptor", "描述符"},
-        {"attrA", "A"},          {"attrB", "B"},          {"attrC", "C"},     {"attrD", "D"},
-        {"attrE", "E"}};
+        {"elevation", "高程 E"},  {"increment", "增量 Δ"}, {"code", "目标码"},
+        {"descriptor", "描述符"}, {"attrA", "A"},          {"attrB", "B"},
+        {"attrC", "C"},           {"attrD", "D"},          {"attrE", "E"}};
     for (const auto& [key, label] : fields) {
         auto* edit = new QLineEdit;
         edit->setObjectName(QString::fromLatin1(key));
@@ -307,8 +307,8 @@ void MainWindow::applyAttributePanel() {
 void MainWindow::defineLineAttributes() {
     VectorStore* s = m_doc.store();
     const int symbol = s ? s->environment().currentLineSymbol : 0;
-    const auto choice = AskAttributes(m_op, std::string(MessageText(MessageId::DefineLineAttr)), m_ctx.attributes.line,
-                                      true, symbol);
+    const auto choice =
+        AskAttributes(m_op, std::string(MessageText(MessageId::DefineLineAttr)), m_ctx.attributes.line, true, symbol);
     if (!choice) return;
     m_ctx.attributes.line = choice->block;
     if (s) s->environment().currentLineSymbol = static_cast<int16_t>(choice->symbol);
@@ -389,11 +389,20 @@ void MainWindow::zoomCommand(int id) {
     const QPoint c = m_view->viewport()->rect().contains(m) ? m : m_view->viewport()->rect().center();
     bool changed = true;
     switch (id) {
-        case cmd::kZoomIn: changed = v.zoomIn(c.x(), c.y()); break;
-        case cmd::kZoomOut: changed = v.zoomOut(c.x(), c.y()); break;
-        case cmd::kOneToOne: changed = v.oneToOne(c.x(), c.y()); break;
-        case cmd::kWholeSheet: v.toggleWholeSheet(); break;
-        default: break;
+        case cmd::kZoomIn:
+            changed = v.zoomIn(c.x(), c.y());
+            break;
+        case cmd::kZoomOut:
+            changed = v.zoomOut(c.x(), c.y());
+            break;
+        case cmd::kOneToOne:
+            changed = v.oneToOne(c.x(), c.y());
+            break;
+        case cmd::kWholeSheet:
+            v.toggleWholeSheet();
+            break;
+        default:
+            break;
     }
     if (changed) {
         m_ctx.syncView();

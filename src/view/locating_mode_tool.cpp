@@ -31,8 +31,9 @@ void LocatingModeTool::start() {
 void LocatingModeTool::ensureTool() {
     if (m_tool || !m_ctx.op || !m_ctx.canvas || !m_ctx.view) return;
     const Viewport* v = m_ctx.view;
-    m_tool = std::make_unique<LocateTool>(m_table, m_location, *m_ctx.op, *m_ctx.canvas,
-                                          [v](double x, double y) { return CanvasPoint{v->clientX(x), v->clientY(y)}; });
+    m_tool = std::make_unique<LocateTool>(m_table, m_location, *m_ctx.op, *m_ctx.canvas, [v](double x, double y) {
+        return CanvasPoint{v->clientX(x), v->clientY(y)};
+    });
     m_tool->transCoordinate = [this] { transCoordinate(); };
 }
 

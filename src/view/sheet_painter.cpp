@@ -27,11 +27,16 @@ CanvasPoint ToClient(const Viewport& v, float x, float y) { return {v.clientX(x)
 
 PenStyle StyleForSymbol(int16_t symbol) {
     switch (symbol) {
-        case -1: return PenStyle::Dash;
-        case -2: return PenStyle::Dot;
-        case -3: return PenStyle::DashDot;
-        case -4: return PenStyle::DashDotDot;
-        default: return PenStyle::Solid;
+        case -1:
+            return PenStyle::Dash;
+        case -2:
+            return PenStyle::Dot;
+        case -3:
+            return PenStyle::DashDot;
+        case -4:
+            return PenStyle::DashDotDot;
+        default:
+            return PenStyle::Solid;
     }
 }
 
@@ -46,12 +51,18 @@ int ColourDistance(uint32_t a, uint32_t b) {
 
 FillStyle FillForClosedKind(uint8_t kind) {
     switch (kind % 6) {
-        case 1: return FillStyle::DiagonalDown;
-        case 2: return FillStyle::Horizontal;
-        case 3: return FillStyle::Vertical;
-        case 4: return FillStyle::Cross;
-        case 5: return FillStyle::DiagonalUp;
-        default: return FillStyle::DiagonalCross;
+        case 1:
+            return FillStyle::DiagonalDown;
+        case 2:
+            return FillStyle::Horizontal;
+        case 3:
+            return FillStyle::Vertical;
+        case 4:
+            return FillStyle::Cross;
+        case 5:
+            return FillStyle::DiagonalUp;
+        default:
+            return FillStyle::DiagonalCross;
     }
 }
 
@@ -75,8 +86,8 @@ void SheetPainter::paint(Canvas& canvas, const Viewport& view, const VectorStore
     if (view.clientBeyondSheet() || !rasterShown) {
         const uint32_t bg = o.backgroundBlack ? 0x000000 : 0xFFFFFF;
         const int w = view.clientWidth(), h = view.clientHeight();
-        canvas.polygon({{0, 0}, {double(w), 0}, {double(w), double(h)}, {0, double(h)}}, Pen{bg, 1, PenStyle::Solid}, bg,
-                       FillStyle::Solid);
+        canvas.polygon({{0, 0}, {double(w), 0}, {double(w), double(h)}, {0, double(h)}}, Pen{bg, 1, PenStyle::Solid},
+                       bg, FillStyle::Solid);
     }
     if (rasterShown) raster->draw(canvas, view);
     if (!o.showVectors || !store) return;
@@ -194,8 +205,7 @@ void SheetPainter::paintTile(Canvas& canvas, const Viewport& view, const VectorS
     }
 }
 
-void SheetPainter::paintObjects(Canvas& canvas, const Viewport& view, const VectorStore& store,
-                                const DisplayOptions&) {
+void SheetPainter::paintObjects(Canvas& canvas, const Viewport& view, const VectorStore& store, const DisplayOptions&) {
     const TileIndex& index = store.tileIndex();
     if (index.slotCount() == 0) return;
     const TileSlot ts = index.slot(0);
@@ -218,7 +228,9 @@ void SheetPainter::paintObjects(Canvas& canvas, const Viewport& view, const Vect
                             hasSecond ? ang : 0.0);
                 break;
             }
-            case RecordKind::Circle: canvas.ellipse(c, o->radius() / s, o->radius() / s, pen); break;
+            case RecordKind::Circle:
+                canvas.ellipse(c, o->radius() / s, o->radius() / s, pen);
+                break;
             case RecordKind::Arc: {
                 // Counter-clockwise on the screen from the start point to the end point.
                 const double a0 = std::atan2(-(o->extra(1) - o->y1()), o->extra(0) - o->x1());
@@ -234,7 +246,8 @@ void SheetPainter::paintObjects(Canvas& canvas, const Viewport& view, const Vect
                 canvas.polyline(m_pts, pen);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 }

@@ -30,11 +30,11 @@ struct SymbolSet {
 struct DisplayOptions {
     bool showRaster = true;
     bool showVectors = true;
-    bool symbolized = false;     // F7: line widths (and symbols where a library exists)
-    int elevationMode = 0;       // point elevations and free ends: 0 off, 1, 2
-    bool backgroundBlack = true; // fill colour outside the sheet or without raster
-    bool paletteColour = false;  // map line colours through the raster palette table
-    int resolution = 0;          // scan resolution (dpi) for line widths in symbolized display
+    bool symbolized = false;      // F7: line widths (and symbols where a library exists)
+    int elevationMode = 0;        // point elevations and free ends: 0 off, 1, 2
+    bool backgroundBlack = true;  // fill colour outside the sheet or without raster
+    bool paletteColour = false;   // map line colours through the raster palette table
+    int resolution = 0;           // scan resolution (dpi) for line widths in symbolized display
 };
 
 // Hatch of a closed line's fill by its closed kind.
@@ -62,8 +62,8 @@ private:
     void paintObjects(Canvas& canvas, const Viewport& view, const VectorStore& store, const DisplayOptions& o);
     void paintBuffer(Canvas& canvas, const Viewport& view, const VectorStore& store);
     uint32_t lineColour(uint32_t colour) const;
-    std::vector<CanvasPoint> m_pts;  // reused between lines
-    std::vector<int32_t> m_filled;   // closed lines already filled in this paint
+    std::vector<CanvasPoint> m_pts;     // reused between lines
+    std::vector<int32_t> m_filled;      // closed lines already filled in this paint
     std::vector<int32_t> m_symbolized;  // lines already drawn whole as symbols
 };
 

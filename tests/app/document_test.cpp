@@ -1,9 +1,10 @@
+#include "app/document.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "app/command_table.h"
-#include "app/document.h"
 #include "app/profile.h"
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"

@@ -1,6 +1,8 @@
 // Drives the real main window on the offscreen platform: opens a sheet, presses view
 // keys, clicks with the delete tool, reads the store, the status bar and the back
 // buffer, and checks that a refused file is reported in a message box.
+#include "gui/main_window.h"
+
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -11,7 +13,6 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "gui/main_window.h"
 #include "gui/sheet_view.h"
 #include "raster/raster_codec.h"
 #include "vector/vector_store.h"
@@ -96,10 +97,10 @@ private slots:
         QCOMPARE(menus[5]->text(), QStringLiteral("显示"));
         QCOMPARE(menus[9]->text(), QStringLiteral("配准"));
         QCOMPARE(m_window->statusText(1), QStringLiteral("   Kestrik"));
-        QVERIFY(m_window->action(32792)->isEnabled());        // delete tool
-        QVERIFY(!m_window->action(32788)->isEnabled());       // tracing: not available here
-        QVERIFY(m_window->action(32775)->isEnabled());        // Auto Vectorizing
-        QVERIFY(!m_window->action(32810)->isEnabled());       // Thin: not available here
+        QVERIFY(m_window->action(32792)->isEnabled());   // delete tool
+        QVERIFY(!m_window->action(32788)->isEnabled());  // tracing: not available here
+        QVERIFY(m_window->action(32775)->isEnabled());   // Auto Vectorizing
+        QVERIFY(!m_window->action(32810)->isEnabled());  // Thin: not available here
         QVERIFY(m_window->action(33002)->isEnabled());
         QCOMPARE(m_window->action(32792)->toolTip(), QStringLiteral("矢量删除或恢复: 左键对线, 右键对点"));
         QVERIFY(m_window->windowTitle().contains("sheet.tif"));
