@@ -257,13 +257,13 @@ constexpr std::array kTools = {
     ToolDefinition{32969, "颜色采样", "左键采目标颜色,右键采背景(非目标)颜色"},
 };
 
-constexpr std::array kMainBar = {33002, 32803, 0, 32797, 32798, 32795, 32796, 32922, 0,
-                                 32812, 32813, 32814, 32815, 32845, 0, 32907, 32775};
+constexpr std::array kMainBar = {33002, 32803, 0,     32797, 32798, 32795, 32796, 32922, 0,
+                                 32812, 32813, 32814, 32815, 32845, 0,     32907, 32775};
 
 constexpr std::array kAccelerators = {
-    Accelerator{"Ctrl+O", 33002},         Accelerator{"Ctrl+Z", 57643},      Accelerator{"Alt+Backspace", 57643},
-    Accelerator{"Ctrl+X", 57635},         Accelerator{"Shift+Del", 57635},   Accelerator{"Ctrl+Ins", 57634},
-    Accelerator{"Shift+Ins", 57637},      Accelerator{"F5", 32847},          Accelerator{"F6", 57680},
+    Accelerator{"Ctrl+O", 33002},    Accelerator{"Ctrl+Z", 57643},    Accelerator{"Alt+Backspace", 57643},
+    Accelerator{"Ctrl+X", 57635},    Accelerator{"Shift+Del", 57635}, Accelerator{"Ctrl+Ins", 57634},
+    Accelerator{"Shift+Ins", 57637}, Accelerator{"F5", 32847},        Accelerator{"F6", 57680},
     Accelerator{"Shift+F6", 57681},
 };
 

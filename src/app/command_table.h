@@ -11,8 +11,8 @@
 namespace kestrik {
 
 struct CommandEntry {
-    int id = 0;                    // 0: a separator
-    std::string_view chinese;      // the menu text shown
+    int id = 0;                // 0: a separator
+    std::string_view chinese;  // the menu text shown
     std::string_view english;
     std::string_view shortcut;     // key shown with the item, "" for none ("Ctrl+O", "F5", ...)
     bool englishMenuOnly = false;  // present only in the English menu

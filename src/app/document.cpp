@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -25,8 +27,8 @@ std::string_view PleaseOpenRasterText() {
     return MessageLanguage() == Language::Chinese ? "请打开影像文件" : "Please open a raster file.";
 }
 
-constexpr const char* kRasterExtensions[] = {"bmp", "jpg", "jpeg", "gif", "png", "ico", "tiff",
-                                             "tif", "tga", "pcx", "wbmp", "wmf", "emf"};
+constexpr const char* kRasterExtensions[] = {"bmp", "jpg", "jpeg", "gif",  "png", "ico", "tiff",
+                                             "tif", "tga", "pcx",  "wbmp", "wmf", "emf"};
 
 void ReportStoreError(Operator& op, VecErrorCode code) {
     if (code == VecErrorCode::NoError) return;
@@ -78,18 +80,15 @@ void Document::syncEnvironment() {
 bool Document::modified() const { return m_store && m_store->modified(); }
 
 int Document::sheetWidth() const {
-    int w = m_raster.empty() ? 0 : m_raster.width();
-    if (m_store) w = std::max<int64_t>(w, m_store->sheetWidth()) > INT32_MAX ? INT32_MAX
-                                                                           : std::max<int>(w, int(m_store->sheetWidth()));
-    return w;
+    int64_t w = m_raster.empty() ? 0 : m_raster.width();
+    if (m_store) w = std::max<int64_t>(w, m_store->sheetWidth());
+    return static_cast<int>(std::min<int64_t>(w, INT32_MAX));
 }
 
 int Document::sheetHeight() const {
-    int h = m_raster.empty() ? 0 : m_raster.height();
-    if (m_store) h = std::max<int64_t>(h, m_store->sheetHeight()) > INT32_MAX
-                         ? INT32_MAX
-                         : std::max<int>(h, int(m_store->sheetHeight()));
-    return h;
+    int64_t h = m_raster.empty() ? 0 : m_raster.height();
+    if (m_store) h = std::max<int64_t>(h, m_store->sheetHeight());
+    return static_cast<int>(std::min<int64_t>(h, INT32_MAX));
 }
 
 bool Document::binaryRaster() const { return !m_raster.empty() && m_raster.bitsPerPixel() == 1; }
@@ -129,8 +128,8 @@ OpenOutcome Document::OpenPath(Operator& op, const std::string& path) {
         op.message(MessageText(MessageId::LoadFileError), MessageIcon::Error);
         return OpenOutcome::Refused;
     }
-    const bool isRaster = std::find(std::begin(kRasterExtensions), std::end(kRasterExtensions), ext) !=
-                          std::end(kRasterExtensions);
+    const bool isRaster =
+        std::find(std::begin(kRasterExtensions), std::end(kRasterExtensions), ext) != std::end(kRasterExtensions);
     if (!isRaster && ext != "vec" && ext != "thn") {
         op.message(PleaseOpenRasterText(), MessageIcon::Warning);
         return OpenOutcome::Refused;
@@ -174,7 +173,65 @@ OpenOutcome Document::OpenPath(Operator& op, const std::string& path) {
     m_path = path;
     if (rememberLastFile) SaveLastOpenedFile(m_paths.settingsDir, path);
     openStore(op, replaceExtension3(path, "vec"));
+    LoadSymbolLibraries(op);
     return OpenOutcome::Raster;
+}
+
+bool Document::AutoVectorizeCommand(Operator& op, const SheetRect& range) {
+    VectorizeDocument& v = m_vectorize;
+    if (m_raster.empty()) {
+        v.raster = BitPlane{};
+    } else {
+        v.raster = m_raster.bitPlane();
+        v.bitsPerPixel = static_cast<int>(m_raster.bitsPerPixel());
+        v.rasterHeader = oneBitBitmapHeader(m_raster.width(), m_raster.height());
+    }
+    v.rasterPath = m_path;
+    v.store = m_store.get();
+    VectorizeSettings& s = v.settings;
+    s.regionMode = m_settings.regionMode;
+    s.mapType = m_settings.mapType;
+    s.crossingTreatment = m_settings.crossingTreatment;
+    s.maxGap = m_settings.maxGap;
+    s.maxShortLine = m_settings.maxShortLine;
+    s.charSize = m_settings.charSize;
+    s.spurLength = m_settings.spurLength;
+    s.snapHorizontalVertical = m_settings.snapHorizontalVertical;
+    s.snapRightAngles = m_settings.snapRightAngles;
+    v.hasSelection = !range.empty();
+    if (v.hasSelection)
+        s.selection = {static_cast<uint32_t>(range.left), static_cast<uint32_t>(range.top),
+                       static_cast<uint32_t>(range.right), static_cast<uint32_t>(range.bottom)};
+    const bool ran = AutoVectorize(v, op);
+    m_settings.regionMode = s.regionMode;
+    m_settings.mapType = s.mapType;
+    m_settings.crossingTreatment = s.crossingTreatment;
+    m_settings.maxGap = s.maxGap;
+    m_settings.maxShortLine = s.maxShortLine;
+    m_settings.charSize = s.charSize;
+    m_settings.spurLength = s.spurLength;
+    m_settings.snapHorizontalVertical = s.snapHorizontalVertical;
+    return ran;
+}
+
+void Document::LoadSymbolNames(Operator& op) {
+    if (!m_symbolNames) m_symbolNames = kestrik::LoadSymbolNames(m_paths, op);
+}
+
+void Document::LoadSymbolLibraries(Operator& op) {
+    if (!m_pointSymbols) m_pointSymbols = LoadPointSymbols(m_paths, op);
+    if (m_lineSymbolScale != m_settings.mapScale) {
+        m_lineSymbols = LoadLineSymbols(m_paths, m_settings.mapScale, op);
+        m_lineSymbolScale = m_settings.mapScale;
+    }
+}
+
+SymbolSet Document::symbols() const {
+    SymbolSet s;
+    s.names = m_symbolNames ? &*m_symbolNames : nullptr;
+    s.points = m_pointSymbols ? &*m_pointSymbols : nullptr;
+    s.lines = m_lineSymbols ? &*m_lineSymbols : nullptr;
+    return s;
 }
 
 bool Document::SaveVectorCommand(Operator& op) {

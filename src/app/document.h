@@ -15,7 +15,12 @@
 #include "app/settings.h"
 #include "raster/raster_image.h"
 #include "vector/store_environment.h"
+#include "vectorize/vectorization_driver.h"
 #include "view/sheet_painter.h"
+#include "view/symbol_line_library.h"
+#include "view/symbol_names.h"
+#include "view/symbol_point_library.h"
+#include "view/viewport.h"
 
 namespace kestrik {
 
@@ -69,6 +74,19 @@ public:
     int sheetHeight() const;
     bool binaryRaster() const;
 
+    // Auto Vectorizing: asks for the settings (the range chosen with the range tool,
+    // when not empty, is offered as the local region) and vectorizes the binary raster
+    // into the store. The settings answered are kept in the settings block. False when
+    // nothing ran.
+    bool AutoVectorizeCommand(Operator& op, const SheetRect& range);
+
+    // Symbol libraries: the name table at start-up, the point library with the first
+    // opened raster, the line library of the settings' map scale. Missing files are
+    // reported through `op` by the loaders.
+    void LoadSymbolNames(Operator& op);
+    void LoadSymbolLibraries(Operator& op);
+    SymbolSet symbols() const;
+
     // The profile entry is written when a raster is opened (false for tests that must
     // not touch the operator's profile).
     bool rememberLastFile = true;
@@ -84,6 +102,11 @@ private:
     RasterImage m_raster;
     std::unique_ptr<VectorStore> m_store;
     std::string m_path;
+    std::optional<SymbolNameTable> m_symbolNames;
+    std::optional<PointSymbolLibrary> m_pointSymbols;
+    std::optional<LineSymbolLibrary> m_lineSymbols;
+    int32_t m_lineSymbolScale = -1;
+    VectorizeDocument m_vectorize;  // kept between runs (its skeleton buffer)
 };
 
 // The lower-cased extension of a path (after its last dot, when that dot is in the

@@ -9,8 +9,8 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 #include <cstdlib>
 
@@ -25,7 +25,9 @@ FormDialog::FormDialog(Form& form, QWidget* parent) : QDialog(parent), m_form(fo
         const QString label = QString::fromStdString(f.label);
         QWidget* editor = nullptr;
         switch (f.kind) {
-            case FormField::Kind::Label: rows->addRow(new QLabel(label)); break;
+            case FormField::Kind::Label:
+                rows->addRow(new QLabel(label));
+                break;
             case FormField::Kind::Check: {
                 auto* box = new QCheckBox(label);
                 box->setChecked(f.checked());

@@ -3,12 +3,15 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QScreen>
 #include <QTimer>
 #include <cstring>
 
 #include "app/config_paths.h"
 #include "gui/main_window.h"
+#include "gui/sheet_view.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -25,10 +28,13 @@ int main(int argc, char** argv) {
 
     QString file;
     QString screenshot;  // hidden: grab the window to a PNG once shown, then quit
+    QString keys;        // hidden: keys pressed in the view before the grab ("Home,R")
     const QStringList args = QApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QStringLiteral("--screenshot") && i + 1 < args.size())
             screenshot = args[++i];
+        else if (args[i] == QStringLiteral("--press") && i + 1 < args.size())
+            keys = args[++i];
         else if (file.isEmpty())
             file = args[i];
     }
@@ -39,7 +45,13 @@ int main(int argc, char** argv) {
     window.showMaximized();
     if (!file.isEmpty()) window.openPath(file);
     if (!screenshot.isEmpty()) {
-        QTimer::singleShot(1500, &window, [&window, screenshot] {
+        QTimer::singleShot(1500, &window, [&window, screenshot, keys] {
+            for (const QString& k : keys.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const QKeySequence seq(k);
+                if (seq.isEmpty()) continue;
+                QKeyEvent press(QEvent::KeyPress, seq[0].key(), seq[0].keyboardModifiers());
+                QApplication::sendEvent(window.sheetView(), &press);
+            }
             window.grab().save(screenshot);
             QApplication::quit();
         });

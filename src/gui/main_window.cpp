@@ -44,12 +44,17 @@ MainWindow::MainWindow(ConfigPaths paths, QWidget* parent)
     setCentralWidget(m_view);
     m_input.defineLineAttributes = [this] { defineLineAttributes(); };
     m_input.runCommand = [this](int id) { runCommand(id); };
+    m_ctx.toolChanged = [this] {
+        if (m_tools.current()) m_view->setToolCursor(m_tools.current()->cursor());
+        refreshActions();
+    };
     registerHandlers();
     buildMenus();
     buildToolBars();
     buildStatusBar();
     buildAttributeBar();
     setWindowTitle(QStringLiteral("Kestrik"));
+    m_doc.LoadSymbolNames(m_op);
     m_view->sheetChanged();
     refreshActions();
 }
@@ -90,10 +95,15 @@ void MainWindow::registerHandlers() {
         if (RunConfigurationCommand(m_op, m_doc.settings(), m_doc.paths().settingsDir) ==
             ConfigurationOutcome::Applied) {
             m_doc.syncEnvironment();
+            if (m_doc.raster()) m_doc.LoadSymbolLibraries(m_op);  // the map scale picks the line library
+            m_view->symbolsChanged();
             m_view->redraw();
         }
     };
     m_handlers[cmd::kExit] = [this] { close(); };
+    m_handlers[cmd::kAutoVectorize] = [this] {
+        if (m_doc.AutoVectorizeCommand(m_op, m_ctx.selectionRect)) m_view->redraw();
+    };
     m_handlers[cmd::kControlLayer] = [this] { showLayerDialog(); };
     m_handlers[cmd::kDeleteLayer] = [this] { layerOperation(2, false, "删除层"); };
     m_handlers[cmd::kRestoreLayer] = [this] { layerOperation(3, false, "恢复层"); };
@@ -199,9 +209,9 @@ void MainWindow::buildAttributeBar() {
     auto* attrPage = new QWidget;
     auto* form = new QFormLayout(attrPage);
     const std::pair<const char*, const char*> fields[] = {
-        {"elevation", "高程 E"}, {"increment", "增量 Δ"}, {"code", "目标码"}, {"descriptor", "描述符"},
-        {"attrA", "A"},          {"attrB", "B"},          {"attrC", "C"},     {"attrD", "D"},
-        {"attrE", "E"}};
+        {"elevation", "高程 E"},  {"increment", "增量 Δ"}, {"code", "目标码"},
+        {"descriptor", "描述符"}, {"attrA", "A"},          {"attrB", "B"},
+        {"attrC", "C"},           {"attrD", "D"},          {"attrE", "E"}};
     for (const auto& [key, label] : fields) {
         auto* edit = new QLineEdit;
         edit->setObjectName(QString::fromLatin1(key));
@@ -297,8 +307,8 @@ void MainWindow::applyAttributePanel() {
 void MainWindow::defineLineAttributes() {
     VectorStore* s = m_doc.store();
     const int symbol = s ? s->environment().currentLineSymbol : 0;
-    const auto choice = AskAttributes(m_op, std::string(MessageText(MessageId::DefineLineAttr)), m_ctx.attributes.line,
-                                      true, symbol);
+    const auto choice =
+        AskAttributes(m_op, std::string(MessageText(MessageId::DefineLineAttr)), m_ctx.attributes.line, true, symbol);
     if (!choice) return;
     m_ctx.attributes.line = choice->block;
     if (s) s->environment().currentLineSymbol = static_cast<int16_t>(choice->symbol);
@@ -379,11 +389,20 @@ void MainWindow::zoomCommand(int id) {
     const QPoint c = m_view->viewport()->rect().contains(m) ? m : m_view->viewport()->rect().center();
     bool changed = true;
     switch (id) {
-        case cmd::kZoomIn: changed = v.zoomIn(c.x(), c.y()); break;
-        case cmd::kZoomOut: changed = v.zoomOut(c.x(), c.y()); break;
-        case cmd::kOneToOne: changed = v.oneToOne(c.x(), c.y()); break;
-        case cmd::kWholeSheet: v.toggleWholeSheet(); break;
-        default: break;
+        case cmd::kZoomIn:
+            changed = v.zoomIn(c.x(), c.y());
+            break;
+        case cmd::kZoomOut:
+            changed = v.zoomOut(c.x(), c.y());
+            break;
+        case cmd::kOneToOne:
+            changed = v.oneToOne(c.x(), c.y());
+            break;
+        case cmd::kWholeSheet:
+            v.toggleWholeSheet();
+            break;
+        default:
+            break;
     }
     if (changed) {
         m_ctx.syncView();
@@ -392,8 +411,7 @@ void MainWindow::zoomCommand(int id) {
 }
 
 void MainWindow::chooseTool(int id) {
-    if (m_tools.choose(id)) m_view->setToolCursor(m_tools.current()->cursor());
-    refreshActions();
+    if (!m_tools.choose(id)) refreshActions();  // refused: the buttons show the current tool again
 }
 
 OpenOutcome MainWindow::openPath(const QString& path) {

@@ -7,7 +7,9 @@
 
 namespace kestrik {
 
-QColor QPainterCanvas::toQColor(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+QColor QPainterCanvas::toQColor(uint32_t c) {
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
 
 void QPainterCanvas::setImage(QImage* image) {
     end();
@@ -31,11 +33,21 @@ QPen QPainterCanvas::qpen(const Pen& pen) const {
     QPen p(toQColor(pen.colour));
     p.setWidth(std::max(1, pen.width));
     switch (pen.style) {
-        case PenStyle::Solid: p.setStyle(Qt::SolidLine); break;
-        case PenStyle::Dash: p.setStyle(Qt::DashLine); break;
-        case PenStyle::Dot: p.setStyle(Qt::DotLine); break;
-        case PenStyle::DashDot: p.setStyle(Qt::DashDotLine); break;
-        case PenStyle::DashDotDot: p.setStyle(Qt::DashDotDotLine); break;
+        case PenStyle::Solid:
+            p.setStyle(Qt::SolidLine);
+            break;
+        case PenStyle::Dash:
+            p.setStyle(Qt::DashLine);
+            break;
+        case PenStyle::Dot:
+            p.setStyle(Qt::DotLine);
+            break;
+        case PenStyle::DashDot:
+            p.setStyle(Qt::DashDotLine);
+            break;
+        case PenStyle::DashDotDot:
+            p.setStyle(Qt::DashDotDotLine);
+            break;
     }
     p.setCapStyle(Qt::FlatCap);
     return p;
@@ -63,8 +75,12 @@ void QPainterCanvas::marker(CanvasPoint c, MarkerShape shape, int size, const Pe
     p.setBrush(Qt::NoBrush);
     const double h = size / 2.0;
     switch (shape) {
-        case MarkerShape::Square: p.drawRect(QRectF(c.x - h, c.y - h, size, size)); break;
-        case MarkerShape::Circle: p.drawEllipse(QPointF(c.x, c.y), h, h); break;
+        case MarkerShape::Square:
+            p.drawRect(QRectF(c.x - h, c.y - h, size, size));
+            break;
+        case MarkerShape::Circle:
+            p.drawEllipse(QPointF(c.x, c.y), h, h);
+            break;
         case MarkerShape::Cross:
             p.drawLine(QPointF(c.x - h, c.y - h), QPointF(c.x + h, c.y + h));
             p.drawLine(QPointF(c.x - h, c.y + h), QPointF(c.x + h, c.y - h));
@@ -87,13 +103,27 @@ void QPainterCanvas::polygon(const std::vector<CanvasPoint>& pts, const Pen& out
     for (const auto& q : pts) poly << QPointF(q.x, q.y);
     Qt::BrushStyle bs = Qt::SolidPattern;
     switch (fill) {
-        case FillStyle::Solid: bs = Qt::SolidPattern; break;
-        case FillStyle::Horizontal: bs = Qt::HorPattern; break;
-        case FillStyle::Vertical: bs = Qt::VerPattern; break;
-        case FillStyle::Cross: bs = Qt::CrossPattern; break;
-        case FillStyle::DiagonalDown: bs = Qt::FDiagPattern; break;
-        case FillStyle::DiagonalUp: bs = Qt::BDiagPattern; break;
-        case FillStyle::DiagonalCross: bs = Qt::DiagCrossPattern; break;
+        case FillStyle::Solid:
+            bs = Qt::SolidPattern;
+            break;
+        case FillStyle::Horizontal:
+            bs = Qt::HorPattern;
+            break;
+        case FillStyle::Vertical:
+            bs = Qt::VerPattern;
+            break;
+        case FillStyle::Cross:
+            bs = Qt::CrossPattern;
+            break;
+        case FillStyle::DiagonalDown:
+            bs = Qt::FDiagPattern;
+            break;
+        case FillStyle::DiagonalUp:
+            bs = Qt::BDiagPattern;
+            break;
+        case FillStyle::DiagonalCross:
+            bs = Qt::DiagCrossPattern;
+            break;
     }
     QPainter& p = painter();
     p.setPen(qpen(outline));
@@ -135,7 +165,8 @@ void QPainterCanvas::blit(const CanvasBitmap& b, int sx, int sy, int sw, int sh,
     QList<QRgb> table;
     const int entries = b.bitsPerPixel <= 8 ? (1 << b.bitsPerPixel) : 0;
     for (int i = 0; i < entries; ++i) {
-        const uint32_t c = b.palette ? b.palette[i] : (b.bitsPerPixel == 1 ? (i ? 0xFFFFFFu : 0u) : uint32_t(i * 0x010101));
+        const uint32_t c =
+            b.palette ? b.palette[i] : (b.bitsPerPixel == 1 ? (i ? 0xFFFFFFu : 0u) : uint32_t(i * 0x010101));
         table.push_back(qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
     }
     if (b.bitsPerPixel == 1) {
@@ -185,7 +216,8 @@ void QPainterCanvas::xorRect(CanvasPoint a, CanvasPoint b) {
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     p.setPen(QPen(Qt::white, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(QPointF(std::min(a.x, b.x), std::min(a.y, b.y)), QPointF(std::max(a.x, b.x), std::max(a.y, b.y))));
+    p.drawRect(
+        QRectF(QPointF(std::min(a.x, b.x), std::min(a.y, b.y)), QPointF(std::max(a.x, b.x), std::max(a.y, b.y))));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 

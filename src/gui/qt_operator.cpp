@@ -21,10 +21,18 @@ void QtOperator::message(std::string_view text, MessageIcon icon) {
     box.setWindowTitle(QStringLiteral("Kestrik"));
     box.setText(Q(text));
     switch (icon) {
-        case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-        case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case MessageIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case MessageIcon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MessageIcon::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MessageIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
     }
     box.setStandardButtons(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
@@ -44,8 +52,8 @@ bool QtOperator::askYesNo(std::string_view text) {
 
 std::optional<std::string> QtOperator::prompt(std::string_view label, std::string_view defaultValue) {
     bool ok = false;
-    const QString v = QInputDialog::getText(m_parent, QStringLiteral("Kestrik"), Q(label), QLineEdit::Normal,
-                                            Q(defaultValue), &ok);
+    const QString v =
+        QInputDialog::getText(m_parent, QStringLiteral("Kestrik"), Q(label), QLineEdit::Normal, Q(defaultValue), &ok);
     if (!ok) return std::nullopt;
     return v.toStdString();
 }
@@ -73,9 +81,9 @@ std::optional<std::string> QtOperator::chooseFile(const FileChoice& choice) {
     const QString title = QString::fromStdString(choice.title);
     const QString filter = qtFilter(choice.filter);
     const QString start = QString::fromStdString(choice.defaultName);
-    const QString path = choice.save ? QFileDialog::getSaveFileName(m_parent, title, start, filter)
-                                     : QFileDialog::getOpenFileName(m_parent, title, start, filter, nullptr,
-                                                                    QFileDialog::ReadOnly);
+    const QString path =
+        choice.save ? QFileDialog::getSaveFileName(m_parent, title, start, filter)
+                    : QFileDialog::getOpenFileName(m_parent, title, start, filter, nullptr, QFileDialog::ReadOnly);
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }

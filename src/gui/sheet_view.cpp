@@ -16,51 +16,90 @@ namespace kestrik {
 int ScanCodeForKey(int key, quint32 native) {
     switch (key) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: return scan::kEnter;
-        case Qt::Key_D: return scan::kD;
-        case Qt::Key_H: return scan::kH;
-        case Qt::Key_C: return scan::kC;
-        case Qt::Key_B: return scan::kB;
-        case Qt::Key_E: return scan::kE;
-        case Qt::Key_U: return scan::kU;
-        case Qt::Key_I: return scan::kI;
-        case Qt::Key_Delete: return scan::kDelete;
-        case Qt::Key_R: return scan::kR;
-        case Qt::Key_V: return scan::kV;
-        case Qt::Key_Tab: return scan::kTab;
+        case Qt::Key_Enter:
+            return scan::kEnter;
+        case Qt::Key_D:
+            return scan::kD;
+        case Qt::Key_H:
+            return scan::kH;
+        case Qt::Key_C:
+            return scan::kC;
+        case Qt::Key_B:
+            return scan::kB;
+        case Qt::Key_E:
+            return scan::kE;
+        case Qt::Key_U:
+            return scan::kU;
+        case Qt::Key_I:
+            return scan::kI;
+        case Qt::Key_Delete:
+            return scan::kDelete;
+        case Qt::Key_R:
+            return scan::kR;
+        case Qt::Key_V:
+            return scan::kV;
+        case Qt::Key_Tab:
+            return scan::kTab;
         case Qt::Key_QuoteLeft:
-        case Qt::Key_AsciiTilde: return scan::kGrave;
+        case Qt::Key_AsciiTilde:
+            return scan::kGrave;
         case Qt::Key_Shift:
             // X11 key codes are evdev codes + 8: 50 left Shift, 62 right Shift.
             return native == 62 ? scan::kRightShift : scan::kLeftShift;
-        case Qt::Key_F1: return scan::kF1;
-        case Qt::Key_F2: return scan::kF2;
-        case Qt::Key_F3: return scan::kF3;
-        case Qt::Key_F7: return scan::kF7;
-        case Qt::Key_F8: return scan::kF8;
-        case Qt::Key_F9: return scan::kF9;
-        case Qt::Key_F11: return scan::kF11;
-        case Qt::Key_F12: return scan::kF12;
-        case Qt::Key_Home: return scan::kHome;
-        case Qt::Key_End: return scan::kEnd;
-        case Qt::Key_PageUp: return scan::kPageUp;
-        case Qt::Key_PageDown: return scan::kPageDown;
+        case Qt::Key_F1:
+            return scan::kF1;
+        case Qt::Key_F2:
+            return scan::kF2;
+        case Qt::Key_F3:
+            return scan::kF3;
+        case Qt::Key_F7:
+            return scan::kF7;
+        case Qt::Key_F8:
+            return scan::kF8;
+        case Qt::Key_F9:
+            return scan::kF9;
+        case Qt::Key_F11:
+            return scan::kF11;
+        case Qt::Key_F12:
+            return scan::kF12;
+        case Qt::Key_Home:
+            return scan::kHome;
+        case Qt::Key_End:
+            return scan::kEnd;
+        case Qt::Key_PageUp:
+            return scan::kPageUp;
+        case Qt::Key_PageDown:
+            return scan::kPageDown;
         case Qt::Key_Minus:
-        case Qt::Key_Underscore: return scan::kMinus;
+        case Qt::Key_Underscore:
+            return scan::kMinus;
         case Qt::Key_Equal:
-        case Qt::Key_Plus: return scan::kEquals;
-        case Qt::Key_Up: return scan::kUp;
-        case Qt::Key_Left: return scan::kLeft;
-        case Qt::Key_Right: return scan::kRight;
-        case Qt::Key_Down: return scan::kDown;
-        case Qt::Key_T: return scan::kT;
-        case Qt::Key_O: return scan::kO;
-        case Qt::Key_L: return scan::kL;
-        case Qt::Key_X: return scan::kX;
-        case Qt::Key_Apostrophe: return scan::kApostrophe;
-        case Qt::Key_Insert: return scan::kInsert;
-        case Qt::Key_Space: return scan::kSpace;
-        default: return 0;
+        case Qt::Key_Plus:
+            return scan::kEquals;
+        case Qt::Key_Up:
+            return scan::kUp;
+        case Qt::Key_Left:
+            return scan::kLeft;
+        case Qt::Key_Right:
+            return scan::kRight;
+        case Qt::Key_Down:
+            return scan::kDown;
+        case Qt::Key_T:
+            return scan::kT;
+        case Qt::Key_O:
+            return scan::kO;
+        case Qt::Key_L:
+            return scan::kL;
+        case Qt::Key_X:
+            return scan::kX;
+        case Qt::Key_Apostrophe:
+            return scan::kApostrophe;
+        case Qt::Key_Insert:
+            return scan::kInsert;
+        case Qt::Key_Space:
+            return scan::kSpace;
+        default:
+            return 0;
     }
 }
 
@@ -84,10 +123,16 @@ void SheetView::sheetChanged() {
             m_painter.rasterPalette.push_back(uint32_t{c.r} | (uint32_t{c.g} << 8) | (uint32_t{c.b} << 16));
     m_ctx.store = m_doc.store();
     m_ctx.pick.clear();
+    m_painter.symbols = m_doc.symbols();
     m_view.setSheetSize(m_doc.sheetWidth(), m_doc.sheetHeight(), m_doc.binaryRaster());
     m_view.reset();
     m_ctx.syncView();
     viewChanged();
+}
+
+void SheetView::symbolsChanged() {
+    m_painter.symbols = m_doc.symbols();
+    redraw();
 }
 
 void SheetView::updateScrollBars() {
@@ -147,13 +192,27 @@ void SheetView::resizeEvent(QResizeEvent* e) {
 void SheetView::setToolCursor(ToolCursor c) {
     Qt::CursorShape shape = Qt::ArrowCursor;
     switch (c) {
-        case ToolCursor::Arrow: shape = Qt::ArrowCursor; break;
-        case ToolCursor::Cross: shape = Qt::CrossCursor; break;
-        case ToolCursor::Zoom: shape = Qt::SizeAllCursor; break;
-        case ToolCursor::Hand: shape = Qt::OpenHandCursor; break;
-        case ToolCursor::Delete: shape = Qt::ForbiddenCursor; break;
-        case ToolCursor::PointAttribute: shape = Qt::PointingHandCursor; break;
-        case ToolCursor::LineAttribute: shape = Qt::UpArrowCursor; break;
+        case ToolCursor::Arrow:
+            shape = Qt::ArrowCursor;
+            break;
+        case ToolCursor::Cross:
+            shape = Qt::CrossCursor;
+            break;
+        case ToolCursor::Zoom:
+            shape = Qt::SizeAllCursor;
+            break;
+        case ToolCursor::Hand:
+            shape = Qt::OpenHandCursor;
+            break;
+        case ToolCursor::Delete:
+            shape = Qt::ForbiddenCursor;
+            break;
+        case ToolCursor::PointAttribute:
+            shape = Qt::PointingHandCursor;
+            break;
+        case ToolCursor::LineAttribute:
+            shape = Qt::UpArrowCursor;
+            break;
     }
     viewport()->setCursor(shape);
 }

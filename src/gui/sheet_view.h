@@ -25,6 +25,8 @@ public:
 
     // A new sheet (or none): resets scale and origin, rebuilds the raster display.
     void sheetChanged();
+    // The document's symbol libraries changed.
+    void symbolsChanged();
     // Repaints the back buffer now (after records or switches changed).
     void redraw();
     // Scale or origin changed: scroll bars, then redraw.

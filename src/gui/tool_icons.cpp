@@ -38,8 +38,12 @@ QIcon IconFor(int id, const QString& name) {
             p.setBrush(Qt::white);
             p.drawRect(8, 5, 8, 6);
             break;
-        case 32797: Magnifier(p, true); break;
-        case 32798: Magnifier(p, false); break;
+        case 32797:
+            Magnifier(p, true);
+            break;
+        case 32798:
+            Magnifier(p, false);
+            break;
         case 32968:
             Magnifier(p, true);
             break;

@@ -31,7 +31,8 @@ int PointAction(EditContext& ctx, int code, AttributeBlock& a, double x, double 
     if (!p) return 0;
     switch (code) {
         case 2:
-            if (ctx.canvas && ctx.view) SheetPainter::drawPointMark(*ctx.canvas, *ctx.view, p->x(), p->y(), kHighlightColour, 14);
+            if (ctx.canvas && ctx.view)
+                SheetPainter::drawPointMark(*ctx.canvas, *ctx.view, p->x(), p->y(), kHighlightColour, 14);
             return 1;
         case 3:
         case 106:
@@ -43,8 +44,8 @@ int PointAction(EditContext& ctx, int code, AttributeBlock& a, double x, double 
         case 4: {
             PointBuffer& b = s.pointBuffer();
             const float px = p->x(), py = p->y();
-            const VecPoint sq[5] = {{px - 10, py - 10}, {px + 10, py - 10}, {px + 10, py + 10}, {px - 10, py + 10},
-                                    {px - 10, py - 10}};
+            const VecPoint sq[5] = {
+                {px - 10, py - 10}, {px + 10, py - 10}, {px + 10, py + 10}, {px - 10, py + 10}, {px - 10, py - 10}};
             b.clear();
             for (const VecPoint& q : sq) b.push(q);
             return 1;
@@ -66,16 +67,20 @@ int PointAction(EditContext& ctx, int code, AttributeBlock& a, double x, double 
             Invalidate(ctx);
             return 1;
         }
-        case 101: a = p->attributes(); return 1;
+        case 101:
+            a = p->attributes();
+            return 1;
         case 104:
             p->setAngle(static_cast<uint16_t>(std::lround(std::fmod(std::fabs(x), 3600.0))));
             s.setModified(true);
             Invalidate(ctx);
             return 1;
         case 105:
-            if (ctx.canvas && ctx.view) SheetPainter::drawPointMark(*ctx.canvas, *ctx.view, p->x(), p->y(), 0xFFFFFF, 6);
+            if (ctx.canvas && ctx.view)
+                SheetPainter::drawPointMark(*ctx.canvas, *ctx.view, p->x(), p->y(), 0xFFFFFF, 6);
             return 1;
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -91,7 +96,8 @@ bool LineActionOne(EditContext& ctx, RecordOffset off, int code, AttributeBlock&
         case 212:
         case 227:
         case 228:
-            if (ctx.canvas && ctx.view) SheetPainter::drawWholeLine(*ctx.canvas, *ctx.view, s, off, kHighlightColour, 2);
+            if (ctx.canvas && ctx.view)
+                SheetPainter::drawWholeLine(*ctx.canvas, *ctx.view, s, off, kHighlightColour, 2);
             return true;
         case 3:
         case 205:
@@ -166,7 +172,8 @@ bool LineActionOne(EditContext& ctx, RecordOffset off, int code, AttributeBlock&
             ctx.canvas->line(tip, {tip.x - 10 * ux - 5 * uy, tip.y - 10 * uy + 5 * ux}, pen);
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -174,8 +181,8 @@ bool ChainCode(int code) { return code != 202 && code != 214 && code != 223 && c
 
 // Walks from (end, node) of the chain, applying `code` to every joined line found.
 // Returns the last line reached.
-RecordOffset WalkChain(EditContext& ctx, RecordOffset from, VecPoint end, uint16_t node, int code,
-                       AttributeBlock& a, double x, double y, std::vector<RecordOffset>& visited, bool apply) {
+RecordOffset WalkChain(EditContext& ctx, RecordOffset from, VecPoint end, uint16_t node, int code, AttributeBlock& a,
+                       double x, double y, std::vector<RecordOffset>& visited, bool apply) {
     VectorStore& s = ctx.store;
     const TileIndex& index = s.tileIndex();
     RecordOffset current = from;
@@ -234,8 +241,17 @@ int LineAction(EditContext& ctx, int code, AttributeBlock& a, double x, double y
     }
     if (code == 3 || code == 205 || code == 204 || code == 200 || code == 224) s.AutosaveTick();
     switch (code) {
-        case 3: case 205: case 204: case 5: case 200: case 224: case 215: Invalidate(ctx); break;
-        default: break;
+        case 3:
+        case 205:
+        case 204:
+        case 5:
+        case 200:
+        case 224:
+        case 215:
+            Invalidate(ctx);
+            break;
+        default:
+            break;
     }
     return 1;
 }

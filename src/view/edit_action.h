@@ -31,8 +31,8 @@ struct EditContext {
     EditContext(VectorStore& s, PickResult& p) : store(s), pick(p) {}
     VectorStore& store;
     PickResult& pick;
-    Operator* op = nullptr;        // for the length message
-    Canvas* canvas = nullptr;      // highlights are drawn here when set
+    Operator* op = nullptr;    // for the length message
+    Canvas* canvas = nullptr;  // highlights are drawn here when set
     const Viewport* view = nullptr;
     std::function<void()> invalidate;  // repaint after records changed
     // Point symbol of an object code for action 100; null keeps the symbol.

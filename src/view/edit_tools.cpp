@@ -56,7 +56,8 @@ void PointAttributeTool::OnRButtonDown(int x, int y) {
     EditContext e = m_ctx.editContext();
     AttributeBlock block;
     if (!ApplyAction(e, 101, block, 0, 0)) return;
-    const auto choice = AskAttributes(*m_ctx.op, std::string(MessageText(MessageId::ChanggingDotAttr)), block, false, 0);
+    const auto choice =
+        AskAttributes(*m_ctx.op, std::string(MessageText(MessageId::ChanggingDotAttr)), block, false, 0);
     if (!choice) return;
     AttributeBlock chosen = choice->block;
     if (ApplyAction(e, 100, chosen, 0, 0)) {

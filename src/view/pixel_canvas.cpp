@@ -14,10 +14,14 @@ int ToInt(double v) { return static_cast<int>(std::lround(std::clamp(v, -1.0e6, 
 
 bool PatternOn(PenStyle style, long step) {
     switch (style) {
-        case PenStyle::Solid: return true;
-        case PenStyle::Dash: return step % 12 < 8;
-        case PenStyle::Dot: return step % 4 < 2;
-        case PenStyle::DashDot: return step % 16 < 8 || (step % 16 >= 11 && step % 16 < 13);
+        case PenStyle::Solid:
+            return true;
+        case PenStyle::Dash:
+            return step % 12 < 8;
+        case PenStyle::Dot:
+            return step % 4 < 2;
+        case PenStyle::DashDot:
+            return step % 16 < 8 || (step % 16 >= 11 && step % 16 < 13);
         case PenStyle::DashDotDot:
             return step % 20 < 8 || (step % 20 >= 11 && step % 20 < 13) || (step % 20 >= 16 && step % 20 < 18);
     }
@@ -26,13 +30,20 @@ bool PatternOn(PenStyle style, long step) {
 
 bool HatchOn(FillStyle f, int x, int y) {
     switch (f) {
-        case FillStyle::Solid: return true;
-        case FillStyle::Horizontal: return y % 8 == 0;
-        case FillStyle::Vertical: return x % 8 == 0;
-        case FillStyle::Cross: return x % 8 == 0 || y % 8 == 0;
-        case FillStyle::DiagonalDown: return ((x - y) % 8 + 8) % 8 == 0;
-        case FillStyle::DiagonalUp: return (x + y) % 8 == 0;
-        case FillStyle::DiagonalCross: return ((x - y) % 8 + 8) % 8 == 0 || (x + y) % 8 == 0;
+        case FillStyle::Solid:
+            return true;
+        case FillStyle::Horizontal:
+            return y % 8 == 0;
+        case FillStyle::Vertical:
+            return x % 8 == 0;
+        case FillStyle::Cross:
+            return x % 8 == 0 || y % 8 == 0;
+        case FillStyle::DiagonalDown:
+            return ((x - y) % 8 + 8) % 8 == 0;
+        case FillStyle::DiagonalUp:
+            return (x + y) % 8 == 0;
+        case FillStyle::DiagonalCross:
+            return ((x - y) % 8 + 8) % 8 == 0 || (x + y) % 8 == 0;
     }
     return true;
 }
@@ -40,7 +51,8 @@ bool HatchOn(FillStyle f, int x, int y) {
 }  // namespace
 
 PixelCanvas::PixelCanvas(int width, int height, uint32_t fillColour)
-    : m_w(std::max(0, width)), m_h(std::max(0, height)),
+    : m_w(std::max(0, width)),
+      m_h(std::max(0, height)),
       m_px(static_cast<size_t>(m_w) * static_cast<size_t>(m_h), fillColour) {}
 
 void PixelCanvas::fill(uint32_t colour) { std::fill(m_px.begin(), m_px.end(), colour); }
@@ -105,8 +117,9 @@ void PixelCanvas::marker(CanvasPoint at, MarkerShape shape, int size, const Pen&
     const CanvasPoint c = at;
     switch (shape) {
         case MarkerShape::Square:
-            polyline({{c.x - h, c.y - h}, {c.x + h, c.y - h}, {c.x + h, c.y + h}, {c.x - h, c.y + h}, {c.x - h, c.y - h}},
-                     pen);
+            polyline(
+                {{c.x - h, c.y - h}, {c.x + h, c.y - h}, {c.x + h, c.y + h}, {c.x - h, c.y + h}, {c.x - h, c.y - h}},
+                pen);
             break;
         case MarkerShape::Cross:
             line({c.x - h, c.y - h}, {c.x + h, c.y + h}, pen);
@@ -119,7 +132,9 @@ void PixelCanvas::marker(CanvasPoint at, MarkerShape shape, int size, const Pen&
         case MarkerShape::Diamond:
             polyline({{c.x, c.y - h}, {c.x + h, c.y}, {c.x, c.y + h}, {c.x - h, c.y}, {c.x, c.y - h}}, pen);
             break;
-        case MarkerShape::Circle: ellipse(c, h, h, pen); break;
+        case MarkerShape::Circle:
+            ellipse(c, h, h, pen);
+            break;
     }
 }
 
@@ -174,9 +189,15 @@ uint32_t BitmapPixel(const CanvasBitmap& b, int x, int y) {
     const uint8_t* row = b.bits + static_cast<std::ptrdiff_t>(b.height - 1 - y) * b.stride;
     uint32_t index = 0;
     switch (b.bitsPerPixel) {
-        case 1: index = (row[x >> 3] >> (7 - (x & 7))) & 1u; break;
-        case 4: index = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0Fu; break;
-        case 8: index = row[x]; break;
+        case 1:
+            index = (row[x >> 3] >> (7 - (x & 7))) & 1u;
+            break;
+        case 4:
+            index = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0Fu;
+            break;
+        case 8:
+            index = row[x];
+            break;
         case 24: {
             const uint8_t* p = row + 3 * x;  // blue, green, red
             return uint32_t{p[2]} | (uint32_t{p[1]} << 8) | (uint32_t{p[0]} << 16);
@@ -185,7 +206,8 @@ uint32_t BitmapPixel(const CanvasBitmap& b, int x, int y) {
             const uint8_t* p = row + 4 * x;
             return uint32_t{p[2]} | (uint32_t{p[1]} << 8) | (uint32_t{p[0]} << 16);
         }
-        default: return 0;
+        default:
+            return 0;
     }
     if (b.palette) return b.palette[index];
     if (b.bitsPerPixel == 1) return index ? 0xFFFFFF : 0;
@@ -205,8 +227,7 @@ void PixelCanvas::blit(const CanvasBitmap& src, int sx, int sy, int sw, int sh, 
     if (x0 >= x1) return;
     std::vector<int> column(static_cast<size_t>(x1 - x0));
     for (int x = x0; x < x1; ++x)
-        column[static_cast<size_t>(x - x0)] =
-            sx + static_cast<int>((static_cast<int64_t>(x - dx) * sw) / dw);
+        column[static_cast<size_t>(x - x0)] = sx + static_cast<int>((static_cast<int64_t>(x - dx) * sw) / dw);
     for (int y = y0; y < y1; ++y) {
         const int syy = sy + static_cast<int>((static_cast<int64_t>(y - dy) * sh) / dh);
         uint32_t* out = m_px.data() + static_cast<size_t>(y) * static_cast<size_t>(m_w);

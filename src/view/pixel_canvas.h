@@ -24,8 +24,7 @@ public:
     void line(CanvasPoint a, CanvasPoint b, const Pen& pen) override;
     void polyline(const std::vector<CanvasPoint>& pts, const Pen& pen) override;
     void marker(CanvasPoint at, MarkerShape shape, int size, const Pen& pen) override;
-    void polygon(const std::vector<CanvasPoint>& pts, const Pen& outline, uint32_t fillColour,
-                 FillStyle fill) override;
+    void polygon(const std::vector<CanvasPoint>& pts, const Pen& outline, uint32_t fillColour, FillStyle fill) override;
     void ellipse(CanvasPoint centre, double rx, double ry, const Pen& pen) override;
     void text(CanvasPoint at, std::string_view utf8, uint32_t colour, int heightPx, double angleDeg) override;
     void blit(const CanvasBitmap& src, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh) override;

@@ -8,6 +8,9 @@
 #include "app/text_encoding.h"
 #include "vector/vector_store.h"
 #include "view/raster_display.h"
+#include "view/symbol_line_library.h"
+#include "view/symbol_names.h"
+#include "view/symbol_point_library.h"
 
 namespace kestrik {
 
@@ -24,11 +27,16 @@ CanvasPoint ToClient(const Viewport& v, float x, float y) { return {v.clientX(x)
 
 PenStyle StyleForSymbol(int16_t symbol) {
     switch (symbol) {
-        case -1: return PenStyle::Dash;
-        case -2: return PenStyle::Dot;
-        case -3: return PenStyle::DashDot;
-        case -4: return PenStyle::DashDotDot;
-        default: return PenStyle::Solid;
+        case -1:
+            return PenStyle::Dash;
+        case -2:
+            return PenStyle::Dot;
+        case -3:
+            return PenStyle::DashDot;
+        case -4:
+            return PenStyle::DashDotDot;
+        default:
+            return PenStyle::Solid;
     }
 }
 
@@ -43,12 +51,18 @@ int ColourDistance(uint32_t a, uint32_t b) {
 
 FillStyle FillForClosedKind(uint8_t kind) {
     switch (kind % 6) {
-        case 1: return FillStyle::DiagonalDown;
-        case 2: return FillStyle::Horizontal;
-        case 3: return FillStyle::Vertical;
-        case 4: return FillStyle::Cross;
-        case 5: return FillStyle::DiagonalUp;
-        default: return FillStyle::DiagonalCross;
+        case 1:
+            return FillStyle::DiagonalDown;
+        case 2:
+            return FillStyle::Horizontal;
+        case 3:
+            return FillStyle::Vertical;
+        case 4:
+            return FillStyle::Cross;
+        case 5:
+            return FillStyle::DiagonalUp;
+        default:
+            return FillStyle::DiagonalCross;
     }
 }
 
@@ -72,14 +86,15 @@ void SheetPainter::paint(Canvas& canvas, const Viewport& view, const VectorStore
     if (view.clientBeyondSheet() || !rasterShown) {
         const uint32_t bg = o.backgroundBlack ? 0x000000 : 0xFFFFFF;
         const int w = view.clientWidth(), h = view.clientHeight();
-        canvas.polygon({{0, 0}, {double(w), 0}, {double(w), double(h)}, {0, double(h)}}, Pen{bg, 1, PenStyle::Solid}, bg,
-                       FillStyle::Solid);
+        canvas.polygon({{0, 0}, {double(w), 0}, {double(w), double(h)}, {0, double(h)}}, Pen{bg, 1, PenStyle::Solid},
+                       bg, FillStyle::Solid);
     }
     if (rasterShown) raster->draw(canvas, view);
     if (!o.showVectors || !store) return;
 
     const SheetRect r = view.visibleRect();
     m_filled.clear();
+    m_symbolized.clear();
     if (!r.empty()) {
         const int c0 = r.left / kTileWidth, c1 = (r.right - 1) / kTileWidth;
         const int r0 = r.top / kTileHeight, r1 = (r.bottom - 1) / kTileHeight;
@@ -108,7 +123,10 @@ void SheetPainter::paintTile(Canvas& canvas, const Viewport& view, const VectorS
             const auto p = store.pointAt(off);
             if (!p || !p->live() || store.IsHidden(p->layer(), p->colour())) continue;
             const CanvasPoint c = ToClient(view, p->x(), p->y());
-            canvas.marker(c, MarkerShape::Square, 4, Pen{p->colour(), 1, PenStyle::Solid});
+            const bool drewSymbol = o.symbolized && p->symbolNumber() != 0 && symbols.names && symbols.points &&
+                                    DrawPointSymbol(canvas, *symbols.names, *symbols.points, p->symbolNumber(), c,
+                                                    p->angle(), p->colour(), PointSymbolSize(o.resolution, s));
+            if (!drewSymbol) canvas.marker(c, MarkerShape::Square, 4, Pen{p->colour(), 1, PenStyle::Solid});
             if (o.elevationMode == 1) {
                 const AttributeBlock a = p->attributes();
                 if (a.elevation < kNoElevation) {
@@ -129,6 +147,18 @@ void SheetPainter::paintTile(Canvas& canvas, const Viewport& view, const VectorS
         if (o.symbolized) {
             const double w = l->lineWidth() >= 0 ? l->lineWidth() * o.resolution / 254.0 / s : -l->lineWidth() / s;
             pen.width = std::max(1, static_cast<int>(std::clamp(w, 0.0, 1000.0)));
+        }
+        // Symbolized display: the whole line once as its symbol; plain when it has none.
+        if (o.symbolized && sym > 0 && symbols.lines) {
+            if (std::find(m_symbolized.begin(), m_symbolized.end(), off) != m_symbolized.end()) continue;
+            std::vector<CanvasPoint> whole;
+            whole.reserve(static_cast<size_t>(n));
+            for (int j = 0; j < n; ++j) whole.push_back(ToClient(view, l->x(j), l->y(j)));
+            if (DrawLineSymbol(canvas, *symbols.lines, sym, whole, pen.colour, PointSymbolSize(o.resolution, s),
+                               symbols.points)) {
+                m_symbolized.push_back(off);
+                continue;
+            }
         }
         // From the tile's segment: move to its first point, draw on, skipping points
         // within one screen pixel of the last drawn, and stop after the first point
@@ -175,8 +205,7 @@ void SheetPainter::paintTile(Canvas& canvas, const Viewport& view, const VectorS
     }
 }
 
-void SheetPainter::paintObjects(Canvas& canvas, const Viewport& view, const VectorStore& store,
-                                const DisplayOptions&) {
+void SheetPainter::paintObjects(Canvas& canvas, const Viewport& view, const VectorStore& store, const DisplayOptions&) {
     const TileIndex& index = store.tileIndex();
     if (index.slotCount() == 0) return;
     const TileSlot ts = index.slot(0);
@@ -199,7 +228,9 @@ void SheetPainter::paintObjects(Canvas& canvas, const Viewport& view, const Vect
                             hasSecond ? ang : 0.0);
                 break;
             }
-            case RecordKind::Circle: canvas.ellipse(c, o->radius() / s, o->radius() / s, pen); break;
+            case RecordKind::Circle:
+                canvas.ellipse(c, o->radius() / s, o->radius() / s, pen);
+                break;
             case RecordKind::Arc: {
                 // Counter-clockwise on the screen from the start point to the end point.
                 const double a0 = std::atan2(-(o->extra(1) - o->y1()), o->extra(0) - o->x1());
@@ -215,7 +246,8 @@ void SheetPainter::paintObjects(Canvas& canvas, const Viewport& view, const Vect
                 canvas.polyline(m_pts, pen);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 }

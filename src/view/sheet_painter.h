@@ -14,16 +14,27 @@ namespace kestrik {
 
 class VectorStore;
 class RasterDisplay;
+struct SymbolNameTable;
+class PointSymbolLibrary;
+struct LineSymbolLibrary;
+
+// The symbol libraries of symbolized display (any may be null: that kind is then
+// drawn plain).
+struct SymbolSet {
+    const SymbolNameTable* names = nullptr;
+    const PointSymbolLibrary* points = nullptr;
+    const LineSymbolLibrary* lines = nullptr;
+};
 
 // The document's display switches.
 struct DisplayOptions {
     bool showRaster = true;
     bool showVectors = true;
-    bool symbolized = false;     // F7: line widths (and symbols where a library exists)
-    int elevationMode = 0;       // point elevations and free ends: 0 off, 1, 2
-    bool backgroundBlack = true; // fill colour outside the sheet or without raster
-    bool paletteColour = false;  // map line colours through the raster palette table
-    int resolution = 0;          // scan resolution (dpi) for line widths in symbolized display
+    bool symbolized = false;      // F7: line widths (and symbols where a library exists)
+    int elevationMode = 0;        // point elevations and free ends: 0 off, 1, 2
+    bool backgroundBlack = true;  // fill colour outside the sheet or without raster
+    bool paletteColour = false;   // map line colours through the raster palette table
+    int resolution = 0;           // scan resolution (dpi) for line widths in symbolized display
 };
 
 // Hatch of a closed line's fill by its closed kind.
@@ -43,6 +54,7 @@ public:
     // Palette colours of the raster (0x00BBGGRR), for the palette-colour option; empty
     // when the raster has none or is 1-bit.
     std::vector<uint32_t> rasterPalette;
+    SymbolSet symbols;
 
 private:
     void paintTile(Canvas& canvas, const Viewport& view, const VectorStore& store, const DisplayOptions& o, int col,
@@ -50,8 +62,9 @@ private:
     void paintObjects(Canvas& canvas, const Viewport& view, const VectorStore& store, const DisplayOptions& o);
     void paintBuffer(Canvas& canvas, const Viewport& view, const VectorStore& store);
     uint32_t lineColour(uint32_t colour) const;
-    std::vector<CanvasPoint> m_pts;  // reused between lines
-    std::vector<int32_t> m_filled;   // closed lines already filled in this paint
+    std::vector<CanvasPoint> m_pts;     // reused between lines
+    std::vector<int32_t> m_filled;      // closed lines already filled in this paint
+    std::vector<int32_t> m_symbolized;  // lines already drawn whole as symbols
 };
 
 // The line colours of the palette-colour option: a colour whose nearest raster palette

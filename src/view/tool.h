@@ -42,10 +42,11 @@ struct ToolContext {
     DisplayOptions* display = nullptr;
     PickResult pick;
     AttributeState attributes;
-    SheetRect selectionRect;  // set by the range tool; empty when none
+    SheetRect selectionRect;            // set by the range tool; empty when none
     std::function<void()> invalidate;   // records changed: repaint
     std::function<void()> viewChanged;  // scale or origin changed: extents and repaint
     std::function<uint16_t(int32_t)> symbolForCode;
+    std::function<void()> toolChanged;  // a tool mode was chosen (buttons, cursor)
 
     // Client point to sheet pixels through the store's display state (the view's
     // when no store is open).

@@ -1,6 +1,7 @@
 #include "view/tool_set.h"
 
 #include "view/edit_tools.h"
+#include "view/locating_mode_tool.h"
 #include "view/view_tools.h"
 
 namespace kestrik {
@@ -12,6 +13,7 @@ ToolSet::ToolSet(ToolContext& ctx) : m_ctx(ctx) {
     add(kToolDelete, std::make_unique<DeleteTool>(ctx));
     add(kToolPointAttribute, std::make_unique<PointAttributeTool>(ctx));
     add(kToolLineAttribute, std::make_unique<LineAttributeTool>(ctx));
+    add(kToolLocate, std::make_unique<LocatingModeTool>(ctx));
 }
 
 void ToolSet::add(int id, std::unique_ptr<Tool> tool) { m_tools[id] = std::move(tool); }
@@ -28,6 +30,7 @@ bool ToolSet::choose(int id) {
     m_currentId = id;
     m_current = t;
     t->start();
+    if (m_ctx.toolChanged) m_ctx.toolChanged();
     return true;
 }
 

@@ -29,8 +29,7 @@ class ToolSet {
 public:
     explicit ToolSet(ToolContext& ctx);
 
-    // Adds a tool object for a mode (the locating tool is added by the application,
-    // which owns the locating tables).
+    // Adds (or replaces) the tool object of a mode.
     void add(int id, std::unique_ptr<Tool> tool);
     bool has(int id) const { return m_tools.count(id) != 0; }
     Tool* tool(int id) const;

@@ -146,9 +146,15 @@ bool ViewInput::key(int code, int mx, int my) {
             m_ctx.view->toggleWholeSheet();
             zoomed(true);
             return true;
-        case scan::kEnd: zoomed(m_ctx.view->oneToOne(mx, my)); return true;
-        case scan::kPageUp: zoomed(m_ctx.view->zoomOut(mx, my)); return true;
-        case scan::kPageDown: zoomed(m_ctx.view->zoomIn(mx, my)); return true;
+        case scan::kEnd:
+            zoomed(m_ctx.view->oneToOne(mx, my));
+            return true;
+        case scan::kPageUp:
+            zoomed(m_ctx.view->zoomOut(mx, my));
+            return true;
+        case scan::kPageDown:
+            zoomed(m_ctx.view->zoomIn(mx, my));
+            return true;
         case scan::kUp:
         case scan::kDown:
         case scan::kLeft:
@@ -157,8 +163,12 @@ bool ViewInput::key(int code, int mx, int my) {
             // 8 more per repeat up to half a screen.
             arrowStep = previous == code ? std::min(arrowStep + 8, 400) : 16;
             const int step = std::max(1, static_cast<int>(std::lround(arrowStep * m_ctx.view->scale())));
-            scroll(code == scan::kLeft ? -step : code == scan::kRight ? step : 0,
-                   code == scan::kUp ? -step : code == scan::kDown ? step : 0);
+            scroll(code == scan::kLeft    ? -step
+                   : code == scan::kRight ? step
+                                          : 0,
+                   code == scan::kUp     ? -step
+                   : code == scan::kDown ? step
+                                         : 0);
             return true;
         }
         case scan::kDelete: {
@@ -174,7 +184,9 @@ bool ViewInput::key(int code, int mx, int my) {
                                  Pen{0x0000FF, 1, PenStyle::Solid});
             return true;
         }
-        case scan::kF1: m_tools.choose(kToolLineAttribute); return true;
+        case scan::kF1:
+            m_tools.choose(kToolLineAttribute);
+            return true;
         case scan::kF3:
             if (m_tools.currentId() == kToolPointAttribute) {
                 if (Tool* t = m_tools.current()) t->OnLButtonDown(mx, my);
@@ -198,7 +210,8 @@ bool ViewInput::key(int code, int mx, int my) {
         case scan::kF9:
             if (runCommand) runCommand(32831);
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 

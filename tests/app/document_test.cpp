@@ -1,9 +1,10 @@
+#include "app/document.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "app/command_table.h"
-#include "app/document.h"
 #include "app/profile.h"
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
@@ -24,9 +25,16 @@ void WriteTiff(const std::string& path, int w, int h) {
     ASSERT_TRUE(saveImage(img, path, ImageFormatCode::Tiff, error)) << error;
 }
 
+// The settings directory of a test, with the shipped symbol libraries behind it.
+ConfigPaths TestPaths(const TempDir& dir) {
+    ConfigPaths p = ConfigPaths::InDirectory(dir.path());
+    p.dataDirs.push_back(std::filesystem::path(KESTRIK_SOURCE_DIR) / "data");
+    return p;
+}
+
 TEST(Document, OpeningARasterOpensOrCreatesItsVectorFile) {
     TempDir dir;
-    Document doc(ConfigPaths::InDirectory(dir.path()));
+    Document doc(TestPaths(dir));
     doc.rememberLastFile = false;
     const std::string tif = dir.file("Map.TIF");
     WriteTiff(tif, 700, 450);
@@ -53,7 +61,7 @@ TEST(Document, OpeningARasterOpensOrCreatesItsVectorFile) {
 
 TEST(Document, VectorFileAloneGivesTheHeaderSheet) {
     TempDir dir;
-    Document doc(ConfigPaths::InDirectory(dir.path()));
+    Document doc(TestPaths(dir));
     doc.rememberLastFile = false;
     const std::string tif = dir.file("a.tif");
     WriteTiff(tif, 900, 300);
@@ -69,7 +77,7 @@ TEST(Document, VectorFileAloneGivesTheHeaderSheet) {
 
 TEST(Document, RefusedPathsAreReportedOnce) {
     TempDir dir;
-    Document doc(ConfigPaths::InDirectory(dir.path()));
+    Document doc(TestPaths(dir));
     doc.rememberLastFile = false;
     struct Case {
         std::string path;
@@ -92,7 +100,7 @@ TEST(Document, RefusedPathsAreReportedOnce) {
 
 TEST(Document, OpenCommandOffersToSaveAndStartsFromTheProfile) {
     TempDir dir;
-    Document doc(ConfigPaths::InDirectory(dir.path()));
+    Document doc(TestPaths(dir));
     const std::string tif = dir.file("s.tif");
     WriteTiff(tif, 100, 100);
     ScriptedOperator op;
@@ -125,6 +133,42 @@ TEST(CommandTable, MenusInOrderAndIdsKnown) {
             EXPECT_NE(FindCommand(id), nullptr) << id;
         }
     EXPECT_EQ(ToolTable().size(), 39u);  // every tool mode of the table
+}
+
+}  // namespace
+}  // namespace kestrik
+
+namespace kestrik {
+namespace {
+
+TEST(Document, AutoVectorizingTracesTheRasterIntoTheStore) {
+    TempDir dir;
+    Document doc(TestPaths(dir));
+    doc.rememberLastFile = false;
+    RasterImage img;
+    ASSERT_TRUE(img.create(400, 300, 1));
+    for (int x = 50; x < 350; ++x)
+        for (int t = 0; t < 3; ++t) img.bitPlane().setInk(x, 150 + t, true);
+    std::string error;
+    ASSERT_TRUE(saveImage(img, dir.file("v.tif"), ImageFormatCode::Tiff, error));
+    ScriptedOperator op;
+    ASSERT_EQ(doc.OpenPath(op, dir.file("v.tif")), OpenOutcome::Raster);
+    op.formAnswers.push_back(std::vector<std::pair<std::string, std::string>>{});  // the dialog as offered
+    for (int i = 0; i < 4; ++i) op.yesNoAnswers.push_back(false);
+    EXPECT_TRUE(doc.AutoVectorizeCommand(op, SheetRect{}));
+    int lines = 0;
+    float minX = 1e9f, maxX = 0;
+    for (auto r = doc.store()->firstRecord(); r; r = doc.store()->nextRecord(*r))
+        if (auto l = doc.store()->lineAt(*r); l && l->live()) {
+            ++lines;
+            for (size_t i = 0; i < l->usablePointCount(); ++i) {
+                minX = std::min(minX, l->x(i));
+                maxX = std::max(maxX, l->x(i));
+            }
+        }
+    EXPECT_GE(lines, 1);
+    EXPECT_LT(minX, 70.0f);
+    EXPECT_GT(maxX, 330.0f);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
+#include "view/edit_action.h"
+
 #include <gtest/gtest.h>
 
 #include "common/scripted_operator.h"
-#include "view/edit_action.h"
 #include "view/edit_tools.h"
 #include "view/picking.h"
 #include "view/tool_set.h"

@@ -1,3 +1,5 @@
+#include "view/raster_display.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -5,7 +7,6 @@
 #include "common/ascii_raster.h"
 #include "raster/raster_image.h"
 #include "view/pixel_canvas.h"
-#include "view/raster_display.h"
 
 namespace kestrik {
 namespace {

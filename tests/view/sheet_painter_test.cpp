@@ -1,9 +1,10 @@
+#include "view/sheet_painter.h"
+
 #include <gtest/gtest.h>
 
 #include "raster/raster_image.h"
 #include "view/pixel_canvas.h"
 #include "view/raster_display.h"
-#include "view/sheet_painter.h"
 #include "view_fixtures.h"
 
 namespace kestrik {
@@ -58,8 +59,8 @@ TEST(SheetPainter, PenStyleWidthAndColourFilter) {
     auto store = MakeStore(1000, 1000);
     const RecordOffset dotted = AddLine(*store, {{10, 10}, {200, 10}}, 0, 0, 0x000000, -2);
     store->lineAt(dotted)->setLineWidth(-4);
-    AddLine(*store, {{10, 30}, {200, 30}}, 0, 0, 0x0000FF);   // red: in the filter table
-    AddLine(*store, {{10, 50}, {200, 50}}, 0, 0, 0x123456);   // not in the table
+    AddLine(*store, {{10, 30}, {200, 30}}, 0, 0, 0x0000FF);  // red: in the filter table
+    AddLine(*store, {{10, 50}, {200, 50}}, 0, 0, 0x123456);  // not in the table
     AddPointAt(*store, 500, 500, 0x0000FF);
     Viewport v = ViewOf(1000, 1000, 400, 300, 1.0f, 0, 0);
     DisplayOptions o;

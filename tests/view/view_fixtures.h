@@ -62,7 +62,9 @@ public:
     void polygon(const std::vector<CanvasPoint>& pts, const Pen& outline, uint32_t, FillStyle fill) override {
         ops.push_back({"polygon", pts, outline, fill, {}});
     }
-    void ellipse(CanvasPoint c, double, double, const Pen& pen) override { ops.push_back({"ellipse", {c}, pen, {}, {}}); }
+    void ellipse(CanvasPoint c, double, double, const Pen& pen) override {
+        ops.push_back({"ellipse", {c}, pen, {}, {}});
+    }
     void text(CanvasPoint at, std::string_view utf8, uint32_t colour, int, double) override {
         ops.push_back({"text", {at}, Pen{colour, 1, PenStyle::Solid}, {}, std::string(utf8)});
     }

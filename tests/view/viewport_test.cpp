@@ -1,7 +1,8 @@
+#include "view/viewport.h"
+
 #include <gtest/gtest.h>
 
 #include "vector/vector_store.h"
-#include "view/viewport.h"
 
 namespace kestrik {
 namespace {
@@ -83,7 +84,9 @@ TEST(Viewport, WholeSheetCapsByRasterDepth) {
         int sw, sh;
         bool binary;
         float want;
-    } cases[] = {{10000, 5000, true, 20.0f}, {30000, 10000, true, 22.0f}, {30000, 10000, false, 15.0f},
+    } cases[] = {{10000, 5000, true, 20.0f},
+                 {30000, 10000, true, 22.0f},
+                 {30000, 10000, false, 15.0f},
                  {2000, 1000, false, 4.0f}};
     for (const Case& c : cases) {
         Viewport v = MakeView(c.sw, c.sh, 500, 500, c.binary);

@@ -1,0 +1,208 @@
+// Drives the real main window on the offscreen platform: opens a sheet, presses view
+// keys, clicks with the delete tool, reads the store, the status bar and the back
+// buffer, and checks that a refused file is reported in a message box.
+#include "gui/main_window.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+
+#include "gui/sheet_view.h"
+#include "raster/raster_codec.h"
+#include "vector/vector_store.h"
+
+using namespace kestrik;
+
+namespace {
+
+constexpr uint32_t kRed = 0x0000FF;
+
+// A 1200 x 900 binary sheet with a vector file beside it: three joined lines (red), a
+// separate green line and a point.
+void WriteSheet(const QString& dir) {
+    RasterImage img;
+    QVERIFY(img.create(1200, 900, 1));
+    for (int x = 600; x < 700; ++x) img.bitPlane().setInk(x, 400, true);
+    std::string error;
+    QVERIFY(saveImage(img, (dir + "/sheet.tif").toStdString(), ImageFormatCode::Tiff, error));
+
+    StoreEnvironment env;
+    env.rasterWidth = 1200;
+    env.rasterHeight = 900;
+    VectorStore s(env);
+    s.header() = VectorFileHeader::makeNew(1200, 900, 300);
+    s.updateGridFromHeader();
+    s.RebuildIndex();
+    s.setVectorPath((dir + "/sheet.vec").toStdString());
+    auto add = [&](std::vector<VecPoint> pts, uint16_t a, uint16_t b, uint32_t colour) {
+        s.AddLineFromArray(pts.data(), 0, int(pts.size()), b, AttributeBlock::defaults(1, colour), LineStyle{});
+        s.lineAt(s.lastAdded())->setStartNode(a);
+    };
+    add({{50, 100}, {400, 100}}, 0, 21, kRed);
+    add({{400, 100}, {400, 300}}, 21, 22, kRed);
+    add({{400, 300}, {700, 300}}, 22, 0, kRed);  // crosses into the second tile column
+    add({{100, 600}, {300, 600}}, 0, 0, 0x00FF00);
+    s.AddPoint(800, 500, AttributeBlock::defaults(1, kRed), 0);
+    QCOMPARE(int(s.Save()), 0);
+}
+
+void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint p) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void Click(QWidget* w, QPoint p, Qt::MouseButton b = Qt::LeftButton) {
+    SendMouse(w, QEvent::MouseButtonPress, b, p);
+    SendMouse(w, QEvent::MouseButtonRelease, b, p);
+}
+
+uint32_t BufferPixel(const QImage& img, int x, int y) {
+    const QRgb c = img.pixel(x, y);
+    return uint32_t(qRed(c)) | (uint32_t(qGreen(c)) << 8) | (uint32_t(qBlue(c)) << 16);
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_home = std::make_unique<QTemporaryDir>();
+        WriteSheet(m_home->path());
+        ConfigPaths paths = ConfigPaths::InDirectory(m_home->path().toStdString());
+        paths.dataDirs.push_back(std::filesystem::path(KESTRIK_SOURCE_DIR) / "data");  // the shipped symbols
+        m_window = std::make_unique<MainWindow>(paths);
+        m_window->resize(1000, 700);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(int(m_window->openPath(m_home->path() + "/sheet.tif")), int(OpenOutcome::Raster));
+    }
+    void cleanup() {
+        m_window.reset();
+        m_home.reset();
+    }
+
+    void chromeFollowsTheCommandTable() {
+        const auto menus = m_window->menuBar()->actions();
+        QVERIFY(menus.size() >= 10);
+        QCOMPARE(menus[0]->text(), QStringLiteral("文件"));
+        QCOMPARE(menus[5]->text(), QStringLiteral("显示"));
+        QCOMPARE(menus[9]->text(), QStringLiteral("配准"));
+        QCOMPARE(m_window->statusText(1), QStringLiteral("   Kestrik"));
+        QVERIFY(m_window->action(32792)->isEnabled());   // delete tool
+        QVERIFY(!m_window->action(32788)->isEnabled());  // tracing: not available here
+        QVERIFY(m_window->action(32775)->isEnabled());   // Auto Vectorizing
+        QVERIFY(!m_window->action(32810)->isEnabled());  // Thin: not available here
+        QVERIFY(m_window->action(33002)->isEnabled());
+        QCOMPARE(m_window->action(32792)->toolTip(), QStringLiteral("矢量删除或恢复: 左键对线, 右键对点"));
+        QVERIFY(m_window->windowTitle().contains("sheet.tif"));
+    }
+
+    void viewShowsVectorsOverTheRaster() {
+        SheetView* v = m_window->sheetView();
+        const QImage& img = v->backBuffer();
+        QCOMPARE(BufferPixel(img, 200, 100), kRed);
+        QCOMPARE(BufferPixel(img, 400, 200), kRed);
+        QCOMPARE(BufferPixel(img, 200, 600), 0x00FF00u);
+        QCOMPARE(BufferPixel(img, 650, 400), 0x000000u);  // raster ink
+        QCOMPARE(BufferPixel(img, 200, 140), 0xFFFFFFu);  // raster background
+        // Scrolled by 100 sheet pixels: the same line 100 client pixels higher.
+        v->verticalScrollBar()->setValue(100);
+        QCOMPARE(BufferPixel(v->backBuffer(), 200, 0), kRed);
+    }
+
+    void keysZoomAndToggle() {
+        SheetView* v = m_window->sheetView();
+        Viewport& vp = v->viewport_();
+        QTest::keyClick(v, Qt::Key_PageDown);
+        QCOMPARE(vp.scale(), 0.5f);
+        QTest::keyClick(v, Qt::Key_PageUp);
+        QTest::keyClick(v, Qt::Key_PageUp);
+        QCOMPARE(vp.scale(), 2.0f);
+        QTest::keyClick(v, Qt::Key_End);
+        QCOMPARE(vp.scale(), 1.0f);
+        QTest::keyClick(v, Qt::Key_Home);
+        QVERIFY(vp.wholeSheet());
+        QTest::keyClick(v, Qt::Key_Home);
+        QCOMPARE(vp.scale(), 1.0f);
+        QTest::keyClick(v, Qt::Key_V);
+        QVERIFY(!m_window->document().display().showVectors);
+        QCOMPARE(BufferPixel(v->backBuffer(), 200, 100), 0xFFFFFFu);
+        QTest::keyClick(v, Qt::Key_V);
+        QCOMPARE(BufferPixel(v->backBuffer(), 200, 100), kRed);
+        QTest::keyClick(v, Qt::Key_F1);
+        QCOMPARE(m_window->tools().currentId(), 32794);
+        QVERIFY(m_window->action(32794)->isChecked());
+    }
+
+    void deleteToolDeletesAndRestoresTheChain() {
+        QVERIFY(m_window->runCommand(32792));
+        QWidget* vp = m_window->sheetView()->viewport();
+        VectorStore* s = m_window->document().store();
+        Click(vp, QPoint(400, 200));  // the middle line of the chain
+        for (RecordOffset r = 0; r >= 0;) {
+            const auto l = s->lineAt(r);
+            if (!l) break;
+            if (l->colour() == kRed) QCOMPARE(int(l->deleted()), 1);
+            if (l->colour() == 0x00FF00u) QCOMPARE(int(l->deleted()), 0);
+            const auto n = s->nextRecord(r);
+            r = n ? *n : -1;
+        }
+        QVERIFY(s->modified());
+        QCOMPARE(BufferPixel(m_window->sheetView()->backBuffer(), 200, 100), 0xFFFFFFu);  // gone from the view
+        Click(vp, QPoint(650, 300));  // the deleted third line: restores all three
+        int live = 0;
+        for (auto r = s->firstRecord(); r; r = s->nextRecord(*r))
+            if (auto l = s->lineAt(*r)) live += l->deleted() == 0;
+        QCOMPARE(live, 4);
+        // Right button deletes the point; it stays deleted.
+        Click(vp, QPoint(805, 503), Qt::RightButton);
+        for (auto r = s->firstRecord(); r; r = s->nextRecord(*r))
+            if (auto p = s->pointAt(*r)) QCOMPARE(int(p->deleted()), 3);
+    }
+
+    void statusBarFollowsTheMouse() {
+        QWidget* vp = m_window->sheetView()->viewport();
+        SendMouse(vp, QEvent::MouseMove, Qt::NoButton, QPoint(30, 40));
+        QCOMPARE(m_window->statusText(3), QStringLiteral("(30, 40)"));
+        QCOMPARE(m_window->statusText(0), QStringLiteral("当前层=0  名=          "));
+        QVERIFY(m_window->statusText(2).isEmpty());  // not located
+        QTest::keyClick(m_window->sheetView(), Qt::Key_PageUp);
+        SendMouse(vp, QEvent::MouseMove, Qt::NoButton, QPoint(30, 40));
+        QCOMPARE(m_window->statusText(3), QStringLiteral("(60, 80)"));
+    }
+
+    void refusedFileIsReportedInAMessageBox() {
+        QString seen;
+        QTimer::singleShot(200, [&seen] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen = box->text();
+                box->accept();
+            }
+        });
+        QCOMPARE(int(m_window->openPath(m_home->path() + "/notes.doc")), int(OpenOutcome::Refused));
+        QCOMPARE(seen, QStringLiteral("请打开影像文件"));
+        QVERIFY(m_window->document().store() != nullptr);  // the open sheet stays
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    MainWindowTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "main_window_test.moc"
