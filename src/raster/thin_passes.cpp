@@ -83,9 +83,53 @@ uint64_t pixelMask(int32_t lo, int32_t hi) {
     return (~uint64_t{0} >> lo) & (~uint64_t{0} << (63 - hi));
 }
 
+// Which words of the scan range changed in the last two passes, one flag per word of
+// 64 pixels (word i of a row starts at byte column range.j0 + 8 i).
+//
+// A pixel whose surroundings (columns x - 2 .. x + 1 of rows r - 2 .. r + 1) are as
+// they were two passes ago is not deleted now: that pass had the same parity, so the
+// same rules saw the same pixels, and it did not delete the pixel (it is still ink);
+// marks only accumulate, and more marks can only keep more pixels. So a word is
+// examined only when a word in reach changed in one of the last two passes.
+class RecentChanges {
+public:
+    RecentChanges(const ThinScanRange& range, int32_t height)
+        : m_words(range.j1 > range.j0 ? (range.j1 - range.j0 + 7) / 8 : 0),
+          m_height(std::max(height, 0)),
+          m_last(static_cast<size_t>(m_words) * static_cast<size_t>(m_height), 0),
+          m_before(m_last.size(), 0),
+          m_now(m_last.size(), 0) {}
+
+    // Starts pass k; before pass 2 every word is examined.
+    void beginPass(int k) {
+        m_filter = k >= 2;
+        std::swap(m_before, m_last);
+        std::swap(m_last, m_now);
+        std::fill(m_now.begin(), m_now.end(), uint8_t{0});
+    }
+    bool mayChange(int32_t r, int32_t word) const {
+        if (!m_filter) return true;
+        const int32_t w0 = std::max(word - 1, 0), w1 = std::min(word + 1, m_words - 1);
+        for (int32_t rr = std::max(r - 2, 0); rr <= r + 1 && rr < m_height; ++rr) {
+            const size_t at = static_cast<size_t>(rr) * static_cast<size_t>(m_words);
+            for (int32_t w = w0; w <= w1; ++w)
+                if (m_last[at + static_cast<size_t>(w)] | m_before[at + static_cast<size_t>(w)]) return true;
+        }
+        return false;
+    }
+    void changed(int32_t r, int32_t word) { m_now[static_cast<size_t>(r) * static_cast<size_t>(m_words) + static_cast<size_t>(word)] = 1; }
+
+private:
+    int32_t m_words;
+    int32_t m_height;
+    bool m_filter = false;
+    std::vector<uint8_t> m_last, m_before, m_now;
+};
+
 // One row of one pass: decides the pixels of stored row r and sets the marks of the
 // deleted ones. Returns true when it marked anything.
-bool thinRow(const BitPlane& raster, uint8_t* marks, const ThinScanRange& range, int32_t r, bool oddPass) {
+bool thinRow(const BitPlane& raster, uint8_t* marks, const ThinScanRange& range, int32_t r, bool oddPass,
+             RecentChanges& recent) {
     const int32_t stride = raster.stride;
     const uint8_t* row = raster.storedRow(r);
     const uint8_t* rowPrev = raster.storedRow(r - 1);
@@ -103,6 +147,8 @@ bool thinRow(const BitPlane& raster, uint8_t* marks, const ThinScanRange& range,
         const uint64_t mask = pixelMask(xFirst - x0, xLast - x0);
         const uint64_t centre = ~loadBigEndian(row, j, stride, 0xFF) & mask;
         if (centre == 0) continue;
+        const int32_t word = (j - range.j0) / 8;
+        if (!recent.mayChange(r, word)) continue;
 
         const Chunk p = inkChunk(row, j, stride);
         const Chunk pv = inkChunk(rowPrev, j, stride);
@@ -153,6 +199,7 @@ bool thinRow(const BitPlane& raster, uint8_t* marks, const ThinScanRange& range,
         }
         if (marked != 0) {
             orChunk(markRow, j, stride, marked);
+            recent.changed(r, word);
             any = true;
         }
     }
@@ -201,14 +248,16 @@ int ThinPasses(const BitPlane& raster, std::span<uint8_t> marks, int passLimit, 
     std::fill(marks.begin(), marks.end(), uint8_t{0});
     const ThinScanRange range = thinPassRange(raster, settings);
     std::vector<uint8_t> rowMarked(static_cast<size_t>(std::max(raster.height, 0)), 0);
+    RecentChanges recent(range, raster.height);
 
     int passes = 0;
     for (int k = 0; k < passLimit; ++k) {
         if (op) op->progress("Thinning: ", static_cast<long>(k) * 10);
         ++passes;
         bool any = false;
+        recent.beginPass(k);
         for (int32_t r = range.r0; r < range.r1; ++r) {
-            const bool marked = thinRow(raster, marks.data(), range, r, (k & 1) != 0);
+            const bool marked = thinRow(raster, marks.data(), range, r, (k & 1) != 0, recent);
             rowMarked[static_cast<size_t>(r)] = marked ? 1 : 0;
             any = any || marked;
         }
