@@ -242,11 +242,26 @@ inline NeighbourWords neighbourWords(const BitPlane& plane, int32_t r, int32_t j
     NeighbourWords w;
     const int32_t x0 = j * 8;
     uint64_t row[3], east[3], west[3];
-    for (int i = 0; i < 3; ++i) {
-        const int32_t rr = r - 1 + i;  // Prev, this row, Next
-        row[i] = inkWord(plane, rr, j);
-        east[i] = (row[i] << 1) | inkBit(plane, x0 + 64, rr);
-        west[i] = (row[i] >> 1) | (inkBit(plane, x0 - 1, rr) << 63);
+    if (r >= 1 && r + 1 < plane.height && j >= 1 && j + 9 <= plane.stride &&
+        static_cast<int64_t>(j + 9) * 8 <= plane.width) {
+        // Away from the edges every bit of bytes j - 1 .. j + 8 of the three rows is a
+        // pixel: read them straight.
+        const uint8_t* at = plane.storedRow(r - 1) + j;
+        for (int i = 0; i < 3; ++i, at += plane.stride) {
+            uint64_t v;
+            std::memcpy(&v, at, sizeof v);
+            if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+            row[i] = ~v;
+            east[i] = (row[i] << 1) | ((~static_cast<unsigned>(at[8]) >> 7) & 1u);
+            west[i] = (row[i] >> 1) | (static_cast<uint64_t>(~static_cast<unsigned>(at[-1]) & 1u) << 63);
+        }
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            const int32_t rr = r - 1 + i;  // Prev, this row, Next
+            row[i] = inkWord(plane, rr, j);
+            east[i] = (row[i] << 1) | inkBit(plane, x0 + 64, rr);
+            west[i] = (row[i] >> 1) | (inkBit(plane, x0 - 1, rr) << 63);
+        }
     }
     w.centre = row[1];
     w.nb[0] = east[1];
