@@ -71,6 +71,14 @@ Chunk markChunk(const uint8_t* row, int32_t j, int32_t stride) {
 }
 
 void orChunk(uint8_t* row, int32_t j, int32_t stride, uint64_t bits) {
+    if (j + 8 <= stride) {
+        uint64_t v;
+        std::memcpy(&v, row + j, sizeof v);
+        if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
+        v |= bits;
+        std::memcpy(row + j, &v, sizeof v);
+        return;
+    }
     for (int32_t b = 0; b < 8 && j + b < stride; ++b)
         row[j + b] = static_cast<uint8_t>(row[j + b] | static_cast<uint8_t>(bits >> (56 - 8 * b)));
 }
@@ -94,11 +102,13 @@ uint64_t pixelMask(int32_t lo, int32_t hi) {
 class RecentChanges {
 public:
     RecentChanges(const ThinScanRange& range, int32_t height)
-        : m_words(range.j1 > range.j0 ? (range.j1 - range.j0 + 7) / 8 : 0),
-          m_height(std::max(height, 0)),
-          m_last(static_cast<size_t>(m_words) * static_cast<size_t>(m_height), 0),
-          m_before(m_last.size(), 0),
-          m_now(m_last.size(), 0) {}
+        : m_words(range.j1 > range.j0 ? (range.j1 - range.j0 + 7) / 8 : 0), m_height(std::max(height, 0)) {
+        const size_t n = static_cast<size_t>(m_words) * static_cast<size_t>(m_height);
+        for (auto* v : {&m_now, &m_last, &m_before, &m_recent}) v->assign(n, 0);
+        for (auto* v : {&m_rowNow, &m_rowLast, &m_rowBefore, &m_rowRecent}) v->assign(static_cast<size_t>(m_height), 0);
+    }
+
+    int32_t words() const { return m_words; }
 
     // Starts pass k; before pass 2 every word is examined.
     void beginPass(int k) {
@@ -106,24 +116,44 @@ public:
         std::swap(m_before, m_last);
         std::swap(m_last, m_now);
         std::fill(m_now.begin(), m_now.end(), uint8_t{0});
+        std::swap(m_rowBefore, m_rowLast);
+        std::swap(m_rowLast, m_rowNow);
+        std::fill(m_rowNow.begin(), m_rowNow.end(), uint8_t{0});
+        if (!m_filter) return;
+        for (size_t i = 0; i < m_recent.size(); ++i) m_recent[i] = m_last[i] | m_before[i];
+        for (size_t i = 0; i < m_rowRecent.size(); ++i) m_rowRecent[i] = m_rowLast[i] | m_rowBefore[i];
     }
     bool mayChange(int32_t r, int32_t word) const {
         if (!m_filter) return true;
         const int32_t w0 = std::max(word - 1, 0), w1 = std::min(word + 1, m_words - 1);
         for (int32_t rr = std::max(r - 2, 0); rr <= r + 1 && rr < m_height; ++rr) {
-            const size_t at = static_cast<size_t>(rr) * static_cast<size_t>(m_words);
+            if (!m_rowRecent[static_cast<size_t>(rr)]) continue;
+            const uint8_t* f = m_recent.data() + static_cast<size_t>(rr) * static_cast<size_t>(m_words);
             for (int32_t w = w0; w <= w1; ++w)
-                if (m_last[at + static_cast<size_t>(w)] | m_before[at + static_cast<size_t>(w)]) return true;
+                if (f[w]) return true;
         }
         return false;
     }
-    void changed(int32_t r, int32_t word) { m_now[static_cast<size_t>(r) * static_cast<size_t>(m_words) + static_cast<size_t>(word)] = 1; }
+    void changed(int32_t r, int32_t word) {
+        m_now[at(r, word)] = 1;
+        m_rowNow[static_cast<size_t>(r)] = 1;
+    }
+    // Whether the word was marked in the pass under way.
+    bool changedNow(int32_t r, int32_t word) const { return m_now[at(r, word)] != 0; }
+    bool rowChangedNow(int32_t r) const { return m_rowNow[static_cast<size_t>(r)] != 0; }
 
 private:
+    size_t at(int32_t r, int32_t word) const {
+        return static_cast<size_t>(r) * static_cast<size_t>(m_words) + static_cast<size_t>(word);
+    }
+
     int32_t m_words;
     int32_t m_height;
     bool m_filter = false;
-    std::vector<uint8_t> m_last, m_before, m_now;
+    // Per word and per row: marked in this pass, the last pass, the one before, and
+    // in either of the last two.
+    std::vector<uint8_t> m_now, m_last, m_before, m_recent;
+    std::vector<uint8_t> m_rowNow, m_rowLast, m_rowBefore, m_rowRecent;
 };
 
 // One row of one pass: decides the pixels of stored row r and sets the marks of the
@@ -247,7 +277,6 @@ int ThinPasses(const BitPlane& raster, std::span<uint8_t> marks, int passLimit, 
     prepareThinBorder(raster);
     std::fill(marks.begin(), marks.end(), uint8_t{0});
     const ThinScanRange range = thinPassRange(raster, settings);
-    std::vector<uint8_t> rowMarked(static_cast<size_t>(std::max(raster.height, 0)), 0);
     RecentChanges recent(range, raster.height);
 
     int passes = 0;
@@ -256,19 +285,19 @@ int ThinPasses(const BitPlane& raster, std::span<uint8_t> marks, int passLimit, 
         ++passes;
         bool any = false;
         recent.beginPass(k);
-        for (int32_t r = range.r0; r < range.r1; ++r) {
-            const bool marked = thinRow(raster, marks.data(), range, r, (k & 1) != 0, recent);
-            rowMarked[static_cast<size_t>(r)] = marked ? 1 : 0;
-            any = any || marked;
-        }
+        for (int32_t r = range.r0; r < range.r1; ++r) any = thinRow(raster, marks.data(), range, r, (k & 1) != 0, recent) || any;
         if (!any) break;
-        // Marked pixels become background. Rows without new marks are already
-        // up to date: their older marks were applied after earlier passes.
+        // Marked pixels become background. Only words marked in this pass have
+        // anything new: older marks were applied after earlier passes.
         for (int32_t r = range.r0; r < range.r1 && r < raster.height - 3; ++r) {
-            if (!rowMarked[static_cast<size_t>(r)]) continue;
+            if (!recent.rowChangedNow(r)) continue;
             uint8_t* row = raster.storedRow(r);
             const uint8_t* m = marks.data() + static_cast<std::ptrdiff_t>(r) * raster.stride;
-            for (int32_t j = 0; j < raster.stride; ++j) row[j] = static_cast<uint8_t>(row[j] | m[j]);
+            for (int32_t w = 0; w < recent.words(); ++w) {
+                if (!recent.changedNow(r, w)) continue;
+                const int32_t j = range.j0 + 8 * w;
+                orChunk(row, j, raster.stride, loadBigEndian(m, j, raster.stride, 0));
+            }
         }
     }
     return passes;
