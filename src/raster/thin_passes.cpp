@@ -16,7 +16,7 @@ namespace {
 // byte-aligned chunk of the row read big-endian lines up with it. Pixel words carry
 // ink as 1 (the raster stores ink as 0); mark words carry marks as 1, as stored.
 
-uint64_t loadBigEndian(const uint8_t* row, int32_t j, int32_t stride, uint8_t fill) {
+[[gnu::always_inline]] inline uint64_t loadBigEndian(const uint8_t* row, int32_t j, int32_t stride, uint8_t fill) {
     if (j + 8 <= stride) {
         uint64_t v;
         std::memcpy(&v, row + j, sizeof v);
@@ -28,7 +28,7 @@ uint64_t loadBigEndian(const uint8_t* row, int32_t j, int32_t stride, uint8_t fi
     return v;
 }
 
-uint8_t byteOr(const uint8_t* row, int32_t j, int32_t stride, uint8_t fill) {
+[[gnu::always_inline]] inline uint8_t byteOr(const uint8_t* row, int32_t j, int32_t stride, uint8_t fill) {
     return j >= 0 && j < stride ? row[j] : fill;
 }
 
@@ -40,7 +40,7 @@ struct Chunk {
     uint64_t w2 = 0;   // the pixels at x - 2
 };
 
-Chunk chunkOf(uint64_t c, uint8_t left, uint8_t right) {
+[[gnu::always_inline]] inline Chunk chunkOf(uint64_t c, uint8_t left, uint8_t right) {
     Chunk k;
     k.c = c;
     k.e = (c << 1) | (right >> 7);
@@ -49,7 +49,7 @@ Chunk chunkOf(uint64_t c, uint8_t left, uint8_t right) {
     return k;
 }
 
-Chunk inkChunk(const uint8_t* row, int32_t j, int32_t stride) {
+[[gnu::always_inline]] inline Chunk inkChunk(const uint8_t* row, int32_t j, int32_t stride) {
     if (j >= 1 && j + 9 <= stride) {
         uint64_t v;
         std::memcpy(&v, row + j, sizeof v);
@@ -60,7 +60,7 @@ Chunk inkChunk(const uint8_t* row, int32_t j, int32_t stride) {
                    static_cast<uint8_t>(~byteOr(row, j + 8, stride, 0xFF)));
 }
 
-Chunk markChunk(const uint8_t* row, int32_t j, int32_t stride) {
+[[gnu::always_inline]] inline Chunk markChunk(const uint8_t* row, int32_t j, int32_t stride) {
     if (j >= 1 && j + 9 <= stride) {
         uint64_t v;
         std::memcpy(&v, row + j, sizeof v);
@@ -70,7 +70,7 @@ Chunk markChunk(const uint8_t* row, int32_t j, int32_t stride) {
     return chunkOf(loadBigEndian(row, j, stride, 0), byteOr(row, j - 1, stride, 0), byteOr(row, j + 8, stride, 0));
 }
 
-void orChunk(uint8_t* row, int32_t j, int32_t stride, uint64_t bits) {
+[[gnu::always_inline]] inline void orChunk(uint8_t* row, int32_t j, int32_t stride, uint64_t bits) {
     if (j + 8 <= stride) {
         uint64_t v;
         std::memcpy(&v, row + j, sizeof v);
