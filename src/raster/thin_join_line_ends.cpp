@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "raster/thin_pixels.h"
 
@@ -235,11 +236,38 @@ void JoinLineEnds(const BitPlane& raster, const ThinSettings& settings) {
     const Pixels px(raster);
     const JoinRange rows = joinRows(raster, settings);
     const int32_t lastX = raster.stride * 8;  // every pixel of the scanned bytes
+    constexpr int32_t kFirstByte = 2;
+    // The four scans see the same skeleton except where a join drew a path, so a word
+    // found without end points is passed over by the later scans until a join
+    // nearby changes it. Word i of a row starts at byte column kFirstByte + 8 i.
+    const int32_t words = std::max(raster.stride / 8 + 1, 1);
+    const int32_t height = std::max(raster.height, 0);
+    std::vector<uint8_t> mayHoldEnd(static_cast<size_t>(words) * static_cast<size_t>(height), 1);
+    auto wordOfByte = [&](int32_t j) { return std::clamp((j - kFirstByte) / 8, 0, words - 1); };
+    auto flag = [&](int32_t r, int32_t word) -> uint8_t& {
+        return mayHoldEnd[static_cast<size_t>(r) * static_cast<size_t>(words) + static_cast<size_t>(word)];
+    };
+    auto endPoints = [&, ends = endPointWord(raster)](int32_t r, int32_t j) -> uint64_t {
+        uint8_t& f = flag(r, wordOfByte(j));
+        if (!f) return 0;
+        const uint64_t m = ends(r, j);
+        if ((m & thin::inkWord(raster, r, j)) == 0) f = 0;
+        return m;
+    };
     for (int radius = 2; radius <= 5; ++radius) {
-        thin::scanCandidateWords(raster, rows.r0, rows.r1, 2, raster.stride - 2, lastX, endPointWord(raster),
+        thin::scanCandidateWords(raster, rows.r0, rows.r1, kFirstByte, raster.stride - 2, lastX, endPoints,
                                  [&](int32_t x, int32_t r) {
                                      if (px.n(x, r) != 1) return false;
-                                     return joinAtRadius(raster, px, {x, r}, radius);
+                                     if (!joinAtRadius(raster, px, {x, r}, radius)) return false;
+                                     // The path and the corners it erased lie in rows
+                                     // r - 1 .. r + radius + 1 and columns x +- (radius + 1);
+                                     // their neighbours' counts changed one pixel further.
+                                     const int32_t reach = radius + 2;
+                                     const int32_t w0 = wordOfByte(std::max(x - reach, 0) >> 3);
+                                     const int32_t w1 = wordOfByte((x + reach) >> 3);
+                                     for (int32_t rr = std::max(r - 2, 0); rr <= r + reach && rr < height; ++rr)
+                                         for (int32_t w = w0; w <= w1; ++w) flag(rr, w) = 1;
+                                     return true;
                                  });
     }
 }
