@@ -150,53 +150,6 @@ private:
     BitPlane m_p;
 };
 
-// Calls fn(x, r) for every ink pixel of the scan that every sequential step shares:
-// stored rows r0 <= r < r1 in increasing order, byte columns j0 <= j < j1 in increasing
-// order, a byte equal to 0xFF (no ink) skipped, the pixels of a byte from its bit 7 to
-// its bit 0, and nothing past column xMax nor past the raster's width (the padding
-// bits at the end of a row are never pixels). The raster is read live, so a pixel
-// inked or erased earlier in the scan is seen as it is now.
-template <typename Fn>
-void scanInkBytes(const BitPlane& plane, int32_t r0, int32_t r1, int32_t j0, int32_t j1, int32_t xMax, Fn&& fn) {
-    if (j1 > plane.stride) j1 = plane.stride;
-    if (j0 < 0) j0 = 0;
-    if (r0 < 0) r0 = 0;
-    if (r1 > plane.height) r1 = plane.height;
-    if (xMax > plane.width - 1) xMax = plane.width - 1;
-    auto visitByte = [&](const uint8_t* row, int32_t j, int32_t r) {
-        if (row[j] == 0xFF) return;
-        // Only the ink pixels of the byte are visited; the byte is read again after
-        // every call, so a pixel inked or erased by fn is seen as it is now.
-        const int32_t xEnd = j * 8 + 7 < xMax ? j * 8 + 7 : xMax;
-        for (int32_t x = j * 8; x <= xEnd; ++x) {
-            const unsigned ink = ~static_cast<unsigned>(row[j]) & (0xFFu >> (x & 7));
-            if (ink == 0) break;
-            x = j * 8 + std::countl_zero(static_cast<uint8_t>(ink));
-            if (x > xEnd) break;
-            fn(x, r);
-        }
-    };
-    if (xMax < 0) return;
-    // No byte past the one holding column xMax has anything to visit.
-    if (j1 > xMax / 8 + 1) j1 = xMax / 8 + 1;
-    for (int32_t r = r0; r < r1; ++r) {
-        const uint8_t* row = plane.storedRow(r);
-        int32_t j = j0;
-        while (j + 8 <= j1) {
-            // Eight bytes without ink are passed over at once; the result is the same
-            // as skipping them one by one, because nothing is written in between.
-            uint64_t word;
-            std::memcpy(&word, row + j, sizeof word);
-            if (word == ~uint64_t{0}) {
-                j += 8;
-                continue;
-            }
-            for (const int32_t end = j + 8; j < end; ++j) visitByte(row, j, r);
-        }
-        for (; j < j1; ++j) visitByte(row, j, r);
-    }
-}
-
 // ---------------------------------------------------------------------------------
 // Word-wide neighbourhoods for the sequential scans.
 //
@@ -298,13 +251,20 @@ inline NeighbourCounts neighbourCounts(const NeighbourWords& w) {
     return c;
 }
 
-// Calls visit(x, r) for the same pixels, in the same order and seeing the raster in
-// the same state, as scanInkBytes with the same range would call a step whose work on a
-// pixel does nothing unless the pixel is among candidates(r, j) (a superset of those
-// pixels, computed from the raster as it is now, for the word from byte column j).
-// visit returns true when it may have changed the raster; the rest of the word's
-// candidates are then computed again, so a pixel that became worth a visit through
-// an earlier change is not missed.
+// The scan every sequential step shares: stored rows r0 <= r < r1 in increasing
+// order, byte columns j0 <= j < j1 in increasing order, the pixels of a byte from its
+// bit 7 to its bit 0, nothing past column xMax nor past the raster's width (the
+// padding bits at the end of a row are never pixels), and every pixel that is ink when
+// the scan reaches it handed to the step; the raster is read live, so a pixel inked or
+// erased earlier in the scan is seen as it is now.
+//
+// Most ink pixels need nothing, so the step says which can: candidates(r, j) gives,
+// from the raster as it is now, the pixels of the 64 from byte column j that the step
+// might act on (a superset of them). visit(x, r) is called for exactly the ink
+// candidates, in scan order, and returns true when it may have changed the raster;
+// the rest of the word's candidates are then found again, so a pixel that became worth
+// a visit through an earlier change is not missed. The effect is that of visiting
+// every ink pixel, with the work done only where it can matter.
 template <typename Candidates, typename Visit>
 void scanCandidateWords(const BitPlane& plane, int32_t r0, int32_t r1, int32_t j0, int32_t j1, int32_t xMax,
                         Candidates&& candidates, Visit&& visit) {
