@@ -10,8 +10,11 @@
 
 #include "raster/synthetic_sheet.h"
 #include "raster/thin_chain.h"
+#include "raster/thin_clean_skeleton.h"
+#include "raster/thin_join_line_ends.h"
 #include "raster/thin_passes.h"
 #include "raster/thin_pinholes.h"
+#include "raster/thin_trim_spurs.h"
 
 namespace {
 
@@ -78,8 +81,64 @@ void BM_ThinChain(benchmark::State& state) {
     report(state, source);
 }
 
+// The sheet as each step of the standard chain receives it: index 0 is the generated
+// sheet, index i the sheet after the first i steps.
+enum Step { kPinholes, kPasses, kJoin, kClean, kTrim, kStepCount };
+
+const std::vector<std::vector<uint8_t>>& stepInputs() {
+    static const std::vector<std::vector<uint8_t>> inputs = [] {
+        const SyntheticSheet& source = contourSheet();
+        std::vector<std::vector<uint8_t>> in;
+        std::vector<uint8_t> work = source.bits;
+        std::vector<uint8_t> marks(work.size() + 10);
+        const BitPlane plane{work.data(), source.width, source.height, BitPlane::strideFor(source.width)};
+        ThinSettings settings;
+        for (int step = 0; step < kStepCount; ++step) {
+            in.push_back(work);
+            switch (step) {
+                case kPinholes: FillPinholes(plane); break;
+                case kPasses: ThinPasses(plane, marks, kStandardPassLimit, settings, nullptr); break;
+                case kJoin: JoinLineEnds(plane, settings); break;
+                case kClean: CleanSkeleton(plane); break;
+                default: TrimSpursAndOpenKnots(plane, settings); break;
+            }
+        }
+        return in;
+    }();
+    return inputs;
+}
+
+// One step of the chain alone, on the sheet as the chain hands it over.
+void BM_Step(benchmark::State& state) {
+    const SyntheticSheet& source = contourSheet();
+    const int step = static_cast<int>(state.range(0));
+    const std::vector<uint8_t>& input = stepInputs()[static_cast<size_t>(step)];
+    std::vector<uint8_t> work(input.size());
+    std::vector<uint8_t> marks(input.size() + 10);
+    const BitPlane plane{work.data(), source.width, source.height, BitPlane::strideFor(source.width)};
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(work.data(), input.data(), work.size());
+        state.ResumeTiming();
+        ThinSettings settings;
+        switch (step) {
+            case kPinholes: FillPinholes(plane); break;
+            case kPasses: ThinPasses(plane, marks, kStandardPassLimit, settings, nullptr); break;
+            case kJoin: JoinLineEnds(plane, settings); break;
+            case kClean: CleanSkeleton(plane); break;
+            default: TrimSpursAndOpenKnots(plane, settings); break;
+        }
+        benchmark::DoNotOptimize(work.data());
+    }
+    static const char* const kNames[kStepCount] = {"FillPinholes", "ThinPasses", "JoinLineEnds", "CleanSkeleton",
+                                                   "TrimSpursAndOpenKnots"};
+    state.SetLabel(kNames[step]);
+    report(state, source);
+}
+
 BENCHMARK(BM_ThinPasses)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ThinChain)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Step)->DenseRange(kPinholes, kTrim)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

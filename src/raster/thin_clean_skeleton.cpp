@@ -14,10 +14,21 @@ bool isLStepCorner(unsigned code) {
 
 void CleanSkeleton(const BitPlane& raster) {
     const thin::Pixels px(raster);
-    thin::scanInkBytes(raster, 5, raster.height - 5, 1, raster.stride, raster.width - 3, [&](int32_t x, int32_t r) {
-        const unsigned code = px.code(x, r);
-        if (code == 0 || isLStepCorner(code)) px.erase(x, r);
-    });
+    // Isolated pixels and pixels with exactly two neighbours, one beside and one
+    // above or below.
+    auto candidates = [&](int32_t r, int32_t j) {
+        const thin::NeighbourWords w = thin::neighbourWords(raster, r, j);
+        const thin::NeighbourCounts n = thin::neighbourCounts(w);
+        const uint64_t beside = w.nb[0] | w.nb[4], aboveOrBelow = w.nb[2] | w.nb[6];
+        return ~n.n1 | (n.n2 & ~n.n3 & beside & aboveOrBelow);
+    };
+    thin::scanCandidateWords(raster, 5, raster.height - 5, 1, raster.stride, raster.width - 3, candidates,
+                             [&](int32_t x, int32_t r) {
+                                 const unsigned code = px.code(x, r);
+                                 if (code != 0 && !isLStepCorner(code)) return false;
+                                 px.erase(x, r);
+                                 return true;
+                             });
 }
 
 }  // namespace kestrik

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "raster/thin_pixels.h"
 
@@ -71,19 +72,34 @@ JoinRange joinRows(const BitPlane& raster, const ThinSettings& settings) {
     return {static_cast<int32_t>(std::clamp<int64_t>(r0, 0, h)), static_cast<int32_t>(std::clamp<int64_t>(r1, 0, h))};
 }
 
+// The end points (exactly one ink neighbour) among the pixels of a word.
+auto endPointWord(const BitPlane& raster) {
+    return [&raster](int32_t r, int32_t j) {
+        const thin::NeighbourCounts n = thin::neighbourCounts(thin::neighbourWords(raster, r, j));
+        return n.n1 & ~n.n2;
+    };
+}
+
 // One radius of the line-end search for the end point p; true when it was joined.
 bool joinAtRadius(const BitPlane& raster, const Pixels& px, ThinPoint p, int radius) {
-    int backSteps = 0;
+    // P's direction is needed only once a candidate passes the path test; the raster
+    // is the same until then (the walks put back what they erase), so it is found then.
     ThinPoint backP{};
     bool backPKnown = false;
-    if (radius >= 3) {
-        backP = thin::walkBack(raster, p, backSteps);
-        backPKnown = backSteps == 2;
-    }
+    bool backPWalked = false;
+    auto directionKnown = [&] {
+        if (!backPWalked) {
+            int backSteps = 0;
+            backP = thin::walkBack(raster, p, backSteps);
+            backPKnown = backSteps == 2;
+            backPWalked = true;
+        }
+        return backPKnown;
+    };
     auto accept = [&](ThinPoint q, bool rightColumn) {
         if (!px.ink(q.x, q.r) || px.n(q.x, q.r) >= 2) return false;
         if (!thin::pathIsClear(raster, p, q)) return false;
-        if (!backPKnown) return true;
+        if (radius < 3 || !directionKnown()) return true;
         int qSteps = 0;
         const ThinPoint backQ = thin::walkBack(raster, q, qSteps);
         if (qSteps != 2) return true;
@@ -197,9 +213,10 @@ void drawPath(const BitPlane& raster, ThinPoint a, ThinPoint b) {
 
 void BridgeGaps(const BitPlane& raster) {
     const Pixels px(raster);
-    thin::scanInkBytes(raster, 8, raster.height - 8, 1, raster.stride - 1, raster.width - 6, [&](int32_t x, int32_t r) {
+    thin::scanCandidateWords(raster, 8, raster.height - 8, 1, raster.stride - 1, raster.width - 6,
+                             endPointWord(raster), [&](int32_t x, int32_t r) {
         const unsigned codeA = px.code(x, r);
-        if (thin::inkCount(codeA) != 1) return;
+        if (thin::inkCount(codeA) != 1) return false;
         const ThinPoint anchorA = anchorOf(codeA, {x, r});
         for (size_t i = 0; i < thin::kRingDx.size(); ++i) {
             const ThinPoint b{x + thin::kRingDx[i], r + thin::kRingDr[i]};
@@ -208,8 +225,9 @@ void BridgeGaps(const BitPlane& raster) {
             if (thin::inkCount(codeB) != 1) continue;
             if (anchorOf(codeB, b) == anchorA) continue;
             px.setInk((x + b.x) / 2, (r + b.r) / 2);
-            return;
+            return true;
         }
+        return false;
     });
 }
 
@@ -218,11 +236,39 @@ void JoinLineEnds(const BitPlane& raster, const ThinSettings& settings) {
     const Pixels px(raster);
     const JoinRange rows = joinRows(raster, settings);
     const int32_t lastX = raster.stride * 8;  // every pixel of the scanned bytes
+    constexpr int32_t kFirstByte = 2;
+    // The four scans see the same skeleton except where a join drew a path, so a word
+    // found without end points is passed over by the later scans until a join
+    // nearby changes it. Word i of a row starts at byte column kFirstByte + 8 i.
+    const int32_t words = std::max(raster.stride / 8 + 1, 1);
+    const int32_t height = std::max(raster.height, 0);
+    std::vector<uint8_t> mayHoldEnd(static_cast<size_t>(words) * static_cast<size_t>(height), 1);
+    auto wordOfByte = [&](int32_t j) { return std::clamp((j - kFirstByte) / 8, 0, words - 1); };
+    auto flag = [&](int32_t r, int32_t word) -> uint8_t& {
+        return mayHoldEnd[static_cast<size_t>(r) * static_cast<size_t>(words) + static_cast<size_t>(word)];
+    };
+    auto endPoints = [&, ends = endPointWord(raster)](int32_t r, int32_t j) -> uint64_t {
+        uint8_t& f = flag(r, wordOfByte(j));
+        if (!f) return 0;
+        const uint64_t m = ends(r, j);
+        if ((m & thin::inkWord(raster, r, j)) == 0) f = 0;
+        return m;
+    };
     for (int radius = 2; radius <= 5; ++radius) {
-        thin::scanInkBytes(raster, rows.r0, rows.r1, 2, raster.stride - 2, lastX, [&](int32_t x, int32_t r) {
-            if (px.n(x, r) != 1) return;
-            joinAtRadius(raster, px, {x, r}, radius);
-        });
+        thin::scanCandidateWords(raster, rows.r0, rows.r1, kFirstByte, raster.stride - 2, lastX, endPoints,
+                                 [&](int32_t x, int32_t r) {
+                                     if (px.n(x, r) != 1) return false;
+                                     if (!joinAtRadius(raster, px, {x, r}, radius)) return false;
+                                     // The path and the corners it erased lie in rows
+                                     // r - 1 .. r + radius + 1 and columns x +- (radius + 1);
+                                     // their neighbours' counts changed one pixel further.
+                                     const int32_t reach = radius + 2;
+                                     const int32_t w0 = wordOfByte(std::max(x - reach, 0) >> 3);
+                                     const int32_t w1 = wordOfByte((x + reach) >> 3);
+                                     for (int32_t rr = std::max(r - 2, 0); rr <= r + reach && rr < height; ++rr)
+                                         for (int32_t w = w0; w <= w1; ++w) flag(rr, w) = 1;
+                                     return true;
+                                 });
     }
 }
 

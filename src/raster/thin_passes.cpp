@@ -16,7 +16,7 @@ namespace {
 // byte-aligned chunk of the row read big-endian lines up with it. Pixel words carry
 // ink as 1 (the raster stores ink as 0); mark words carry marks as 1, as stored.
 
-uint64_t loadBigEndian(const uint8_t* row, int32_t j, int32_t stride, uint8_t fill) {
+[[gnu::always_inline]] inline uint64_t loadBigEndian(const uint8_t* row, int32_t j, int32_t stride, uint8_t fill) {
     if (j + 8 <= stride) {
         uint64_t v;
         std::memcpy(&v, row + j, sizeof v);
@@ -28,7 +28,7 @@ uint64_t loadBigEndian(const uint8_t* row, int32_t j, int32_t stride, uint8_t fi
     return v;
 }
 
-uint8_t byteOr(const uint8_t* row, int32_t j, int32_t stride, uint8_t fill) {
+[[gnu::always_inline]] inline uint8_t byteOr(const uint8_t* row, int32_t j, int32_t stride, uint8_t fill) {
     return j >= 0 && j < stride ? row[j] : fill;
 }
 
@@ -40,7 +40,7 @@ struct Chunk {
     uint64_t w2 = 0;   // the pixels at x - 2
 };
 
-Chunk chunkOf(uint64_t c, uint8_t left, uint8_t right) {
+[[gnu::always_inline]] inline Chunk chunkOf(uint64_t c, uint8_t left, uint8_t right) {
     Chunk k;
     k.c = c;
     k.e = (c << 1) | (right >> 7);
@@ -49,7 +49,7 @@ Chunk chunkOf(uint64_t c, uint8_t left, uint8_t right) {
     return k;
 }
 
-Chunk inkChunk(const uint8_t* row, int32_t j, int32_t stride) {
+[[gnu::always_inline]] inline Chunk inkChunk(const uint8_t* row, int32_t j, int32_t stride) {
     if (j >= 1 && j + 9 <= stride) {
         uint64_t v;
         std::memcpy(&v, row + j, sizeof v);
@@ -60,7 +60,7 @@ Chunk inkChunk(const uint8_t* row, int32_t j, int32_t stride) {
                    static_cast<uint8_t>(~byteOr(row, j + 8, stride, 0xFF)));
 }
 
-Chunk markChunk(const uint8_t* row, int32_t j, int32_t stride) {
+[[gnu::always_inline]] inline Chunk markChunk(const uint8_t* row, int32_t j, int32_t stride) {
     if (j >= 1 && j + 9 <= stride) {
         uint64_t v;
         std::memcpy(&v, row + j, sizeof v);
@@ -70,7 +70,15 @@ Chunk markChunk(const uint8_t* row, int32_t j, int32_t stride) {
     return chunkOf(loadBigEndian(row, j, stride, 0), byteOr(row, j - 1, stride, 0), byteOr(row, j + 8, stride, 0));
 }
 
-void orChunk(uint8_t* row, int32_t j, int32_t stride, uint64_t bits) {
+[[gnu::always_inline]] inline void orChunk(uint8_t* row, int32_t j, int32_t stride, uint64_t bits) {
+    if (j + 8 <= stride) {
+        uint64_t v;
+        std::memcpy(&v, row + j, sizeof v);
+        if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
+        v |= bits;
+        std::memcpy(row + j, &v, sizeof v);
+        return;
+    }
     for (int32_t b = 0; b < 8 && j + b < stride; ++b)
         row[j + b] = static_cast<uint8_t>(row[j + b] | static_cast<uint8_t>(bits >> (56 - 8 * b)));
 }
@@ -83,9 +91,75 @@ uint64_t pixelMask(int32_t lo, int32_t hi) {
     return (~uint64_t{0} >> lo) & (~uint64_t{0} << (63 - hi));
 }
 
+// Which words of the scan range changed in the last two passes, one flag per word of
+// 64 pixels (word i of a row starts at byte column range.j0 + 8 i).
+//
+// A pixel whose surroundings (columns x - 2 .. x + 1 of rows r - 2 .. r + 1) are as
+// they were two passes ago is not deleted now: that pass had the same parity, so the
+// same rules saw the same pixels, and it did not delete the pixel (it is still ink);
+// marks only accumulate, and more marks can only keep more pixels. So a word is
+// examined only when a word in reach changed in one of the last two passes.
+class RecentChanges {
+public:
+    RecentChanges(const ThinScanRange& range, int32_t height)
+        : m_words(range.j1 > range.j0 ? (range.j1 - range.j0 + 7) / 8 : 0), m_height(std::max(height, 0)) {
+        const size_t n = static_cast<size_t>(m_words) * static_cast<size_t>(m_height);
+        for (auto* v : {&m_now, &m_last, &m_before, &m_recent}) v->assign(n, 0);
+        for (auto* v : {&m_rowNow, &m_rowLast, &m_rowBefore, &m_rowRecent}) v->assign(static_cast<size_t>(m_height), 0);
+    }
+
+    int32_t words() const { return m_words; }
+
+    // Starts pass k; before pass 2 every word is examined.
+    void beginPass(int k) {
+        m_filter = k >= 2;
+        std::swap(m_before, m_last);
+        std::swap(m_last, m_now);
+        std::fill(m_now.begin(), m_now.end(), uint8_t{0});
+        std::swap(m_rowBefore, m_rowLast);
+        std::swap(m_rowLast, m_rowNow);
+        std::fill(m_rowNow.begin(), m_rowNow.end(), uint8_t{0});
+        if (!m_filter) return;
+        for (size_t i = 0; i < m_recent.size(); ++i) m_recent[i] = m_last[i] | m_before[i];
+        for (size_t i = 0; i < m_rowRecent.size(); ++i) m_rowRecent[i] = m_rowLast[i] | m_rowBefore[i];
+    }
+    bool mayChange(int32_t r, int32_t word) const {
+        if (!m_filter) return true;
+        const int32_t w0 = std::max(word - 1, 0), w1 = std::min(word + 1, m_words - 1);
+        for (int32_t rr = std::max(r - 2, 0); rr <= r + 1 && rr < m_height; ++rr) {
+            if (!m_rowRecent[static_cast<size_t>(rr)]) continue;
+            const uint8_t* f = m_recent.data() + static_cast<size_t>(rr) * static_cast<size_t>(m_words);
+            for (int32_t w = w0; w <= w1; ++w)
+                if (f[w]) return true;
+        }
+        return false;
+    }
+    void changed(int32_t r, int32_t word) {
+        m_now[at(r, word)] = 1;
+        m_rowNow[static_cast<size_t>(r)] = 1;
+    }
+    // Whether the word was marked in the pass under way.
+    bool changedNow(int32_t r, int32_t word) const { return m_now[at(r, word)] != 0; }
+    bool rowChangedNow(int32_t r) const { return m_rowNow[static_cast<size_t>(r)] != 0; }
+
+private:
+    size_t at(int32_t r, int32_t word) const {
+        return static_cast<size_t>(r) * static_cast<size_t>(m_words) + static_cast<size_t>(word);
+    }
+
+    int32_t m_words;
+    int32_t m_height;
+    bool m_filter = false;
+    // Per word and per row: marked in this pass, the last pass, the one before, and
+    // in either of the last two.
+    std::vector<uint8_t> m_now, m_last, m_before, m_recent;
+    std::vector<uint8_t> m_rowNow, m_rowLast, m_rowBefore, m_rowRecent;
+};
+
 // One row of one pass: decides the pixels of stored row r and sets the marks of the
 // deleted ones. Returns true when it marked anything.
-bool thinRow(const BitPlane& raster, uint8_t* marks, const ThinScanRange& range, int32_t r, bool oddPass) {
+bool thinRow(const BitPlane& raster, uint8_t* marks, const ThinScanRange& range, int32_t r, bool oddPass,
+             RecentChanges& recent) {
     const int32_t stride = raster.stride;
     const uint8_t* row = raster.storedRow(r);
     const uint8_t* rowPrev = raster.storedRow(r - 1);
@@ -103,6 +177,8 @@ bool thinRow(const BitPlane& raster, uint8_t* marks, const ThinScanRange& range,
         const uint64_t mask = pixelMask(xFirst - x0, xLast - x0);
         const uint64_t centre = ~loadBigEndian(row, j, stride, 0xFF) & mask;
         if (centre == 0) continue;
+        const int32_t word = (j - range.j0) / 8;
+        if (!recent.mayChange(r, word)) continue;
 
         const Chunk p = inkChunk(row, j, stride);
         const Chunk pv = inkChunk(rowPrev, j, stride);
@@ -153,6 +229,7 @@ bool thinRow(const BitPlane& raster, uint8_t* marks, const ThinScanRange& range,
         }
         if (marked != 0) {
             orChunk(markRow, j, stride, marked);
+            recent.changed(r, word);
             any = true;
         }
     }
@@ -200,26 +277,27 @@ int ThinPasses(const BitPlane& raster, std::span<uint8_t> marks, int passLimit, 
     prepareThinBorder(raster);
     std::fill(marks.begin(), marks.end(), uint8_t{0});
     const ThinScanRange range = thinPassRange(raster, settings);
-    std::vector<uint8_t> rowMarked(static_cast<size_t>(std::max(raster.height, 0)), 0);
+    RecentChanges recent(range, raster.height);
 
     int passes = 0;
     for (int k = 0; k < passLimit; ++k) {
         if (op) op->progress("Thinning: ", static_cast<long>(k) * 10);
         ++passes;
         bool any = false;
-        for (int32_t r = range.r0; r < range.r1; ++r) {
-            const bool marked = thinRow(raster, marks.data(), range, r, (k & 1) != 0);
-            rowMarked[static_cast<size_t>(r)] = marked ? 1 : 0;
-            any = any || marked;
-        }
+        recent.beginPass(k);
+        for (int32_t r = range.r0; r < range.r1; ++r) any = thinRow(raster, marks.data(), range, r, (k & 1) != 0, recent) || any;
         if (!any) break;
-        // Marked pixels become background. Rows without new marks are already
-        // up to date: their older marks were applied after earlier passes.
+        // Marked pixels become background. Only words marked in this pass have
+        // anything new: older marks were applied after earlier passes.
         for (int32_t r = range.r0; r < range.r1 && r < raster.height - 3; ++r) {
-            if (!rowMarked[static_cast<size_t>(r)]) continue;
+            if (!recent.rowChangedNow(r)) continue;
             uint8_t* row = raster.storedRow(r);
             const uint8_t* m = marks.data() + static_cast<std::ptrdiff_t>(r) * raster.stride;
-            for (int32_t j = 0; j < raster.stride; ++j) row[j] = static_cast<uint8_t>(row[j] | m[j]);
+            for (int32_t w = 0; w < recent.words(); ++w) {
+                if (!recent.changedNow(r, w)) continue;
+                const int32_t j = range.j0 + 8 * w;
+                orChunk(row, j, raster.stride, loadBigEndian(m, j, raster.stride, 0));
+            }
         }
     }
     return passes;

@@ -7,6 +7,7 @@
 // the edge can never touch memory outside the pixel rows.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -149,50 +150,154 @@ private:
     BitPlane m_p;
 };
 
-// Calls fn(x, r) for every ink pixel of the scan that every sequential step shares:
-// stored rows r0 <= r < r1 in increasing order, byte columns j0 <= j < j1 in increasing
-// order, a byte equal to 0xFF (no ink) skipped, the pixels of a byte from its bit 7 to
-// its bit 0, and nothing past column xMax nor past the raster's width (the padding
-// bits at the end of a row are never pixels). The raster is read live, so a pixel
-// inked or erased earlier in the scan is seen as it is now.
-template <typename Fn>
-void scanInkBytes(const BitPlane& plane, int32_t r0, int32_t r1, int32_t j0, int32_t j1, int32_t xMax, Fn&& fn) {
+// ---------------------------------------------------------------------------------
+// Word-wide neighbourhoods for the sequential scans.
+//
+// A word holds 64 pixels of one stored row starting at a byte column, the leftmost
+// pixel in bit 63, ink as 1. Pixels outside the raster (rows below 0 or from height on,
+// columns past the width, bytes past the row) are background, exactly as Pixels::ink
+// sees them.
+
+// The ink of the 64 pixels from byte column j of stored row r.
+inline uint64_t inkWord(const BitPlane& plane, int32_t r, int32_t j) {
+    if (r < 0 || r >= plane.height || j >= plane.stride) return 0;
+    const uint8_t* row = plane.storedRow(r);
+    uint64_t v;
+    if (j >= 0 && j + 8 <= plane.stride) {
+        std::memcpy(&v, row + j, sizeof v);
+        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+        v = ~v;
+    } else {
+        v = 0;
+        for (int32_t b = 0; b < 8; ++b)
+            v = (v << 8) | (j + b >= 0 && j + b < plane.stride ? static_cast<uint8_t>(~row[j + b]) : uint8_t{0});
+    }
+    // Padding bits past the width are never pixels.
+    const int64_t pixelsLeft = static_cast<int64_t>(plane.width) - static_cast<int64_t>(j) * 8;
+    if (pixelsLeft < 64) v &= pixelsLeft <= 0 ? 0 : ~(~uint64_t{0} >> pixelsLeft);
+    return v;
+}
+
+// The ink of one pixel as a 0/1 word.
+inline uint64_t inkBit(const BitPlane& plane, int32_t x, int32_t r) {
+    if (x < 0 || r < 0 || x >= plane.width || r >= plane.height) return 0;
+    return ((plane.storedRow(r)[x >> 3] >> (7 - (x & 7))) & 1u) ^ 1u;
+}
+
+// The eight neighbours of the 64 pixels of a word, one word each (bit i of a pixel's
+// word set when that neighbour is ink), in NeighbourBit order.
+struct NeighbourWords {
+    uint64_t centre = 0;
+    uint64_t nb[8] = {};  // E, PrevE, Prev, PrevW, W, NextW, Next, NextE
+};
+
+inline NeighbourWords neighbourWords(const BitPlane& plane, int32_t r, int32_t j) {
+    NeighbourWords w;
+    const int32_t x0 = j * 8;
+    uint64_t row[3], east[3], west[3];
+    if (r >= 1 && r + 1 < plane.height && j >= 1 && j + 9 <= plane.stride &&
+        static_cast<int64_t>(j + 9) * 8 <= plane.width) {
+        // Away from the edges every bit of bytes j - 1 .. j + 8 of the three rows is a
+        // pixel: read them straight.
+        const uint8_t* at = plane.storedRow(r - 1) + j;
+        for (int i = 0; i < 3; ++i, at += plane.stride) {
+            uint64_t v;
+            std::memcpy(&v, at, sizeof v);
+            if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+            row[i] = ~v;
+            east[i] = (row[i] << 1) | ((~static_cast<unsigned>(at[8]) >> 7) & 1u);
+            west[i] = (row[i] >> 1) | (static_cast<uint64_t>(~static_cast<unsigned>(at[-1]) & 1u) << 63);
+        }
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            const int32_t rr = r - 1 + i;  // Prev, this row, Next
+            row[i] = inkWord(plane, rr, j);
+            east[i] = (row[i] << 1) | inkBit(plane, x0 + 64, rr);
+            west[i] = (row[i] >> 1) | (inkBit(plane, x0 - 1, rr) << 63);
+        }
+    }
+    w.centre = row[1];
+    w.nb[0] = east[1];
+    w.nb[1] = east[0];
+    w.nb[2] = row[0];
+    w.nb[3] = west[0];
+    w.nb[4] = west[1];
+    w.nb[5] = west[2];
+    w.nb[6] = row[2];
+    w.nb[7] = east[2];
+    return w;
+}
+
+// Per pixel of a word: whether the neighbour count N is at least 1, 2 and 3, and
+// whether the transition count T is at least 2, 4 and 6.
+struct NeighbourCounts {
+    uint64_t n1 = 0, n2 = 0, n3 = 0;
+    uint64_t t2 = 0, t4 = 0, t6 = 0;
+};
+
+inline NeighbourCounts neighbourCounts(const NeighbourWords& w) {
+    NeighbourCounts c;
+    for (int i = 0; i < 8; ++i) {
+        const uint64_t b = w.nb[i];
+        c.n3 |= c.n2 & b;
+        c.n2 |= c.n1 & b;
+        c.n1 |= b;
+        // T / 2 is the number of background-to-ink steps going round the eight.
+        const uint64_t rise = ~b & w.nb[(i + 1) & 7];
+        c.t6 |= c.t4 & rise;
+        c.t4 |= c.t2 & rise;
+        c.t2 |= rise;
+    }
+    return c;
+}
+
+// The scan every sequential step shares: stored rows r0 <= r < r1 in increasing
+// order, byte columns j0 <= j < j1 in increasing order, the pixels of a byte from its
+// bit 7 to its bit 0, nothing past column xMax nor past the raster's width (the
+// padding bits at the end of a row are never pixels), and every pixel that is ink when
+// the scan reaches it handed to the step; the raster is read live, so a pixel inked or
+// erased earlier in the scan is seen as it is now.
+//
+// Most ink pixels need nothing, so the step says which can: candidates(r, j) gives,
+// from the raster as it is now, the pixels of the 64 from byte column j that the step
+// might act on (a superset of them). visit(x, r) is called for exactly the ink
+// candidates, in scan order, and returns true when it may have changed the raster;
+// the rest of the word's candidates are then found again, so a pixel that became worth
+// a visit through an earlier change is not missed. The effect is that of visiting
+// every ink pixel, with the work done only where it can matter.
+template <typename Candidates, typename Visit>
+void scanCandidateWords(const BitPlane& plane, int32_t r0, int32_t r1, int32_t j0, int32_t j1, int32_t xMax,
+                        Candidates&& candidates, Visit&& visit) {
     if (j1 > plane.stride) j1 = plane.stride;
     if (j0 < 0) j0 = 0;
     if (r0 < 0) r0 = 0;
     if (r1 > plane.height) r1 = plane.height;
     if (xMax > plane.width - 1) xMax = plane.width - 1;
-    auto visitByte = [&](const uint8_t* row, int32_t j, int32_t r) {
-        if (row[j] == 0xFF) return;
-        // Only the ink pixels of the byte are visited; the byte is read again after
-        // every call, so a pixel inked or erased by fn is seen as it is now.
-        const int32_t xEnd = j * 8 + 7 < xMax ? j * 8 + 7 : xMax;
-        for (int32_t x = j * 8; x <= xEnd; ++x) {
-            const unsigned ink = ~static_cast<unsigned>(row[j]) & (0xFFu >> (x & 7));
-            if (ink == 0) break;
-            x = j * 8 + std::countl_zero(static_cast<uint8_t>(ink));
-            if (x > xEnd) break;
-            fn(x, r);
-        }
-    };
-    if (xMax < 0) return;
-    // No byte past the one holding column xMax has anything to visit.
-    if (j1 > xMax / 8 + 1) j1 = xMax / 8 + 1;
+    if (xMax < 0 || j0 >= j1) return;
+    const int32_t xFirst = j0 * 8;
+    const int32_t xLast = std::min(j1 * 8 - 1, xMax);
     for (int32_t r = r0; r < r1; ++r) {
         const uint8_t* row = plane.storedRow(r);
-        int32_t j = j0;
-        while (j + 8 <= j1) {
-            // Eight bytes without ink are passed over at once; the result is the same
-            // as skipping them one by one, because nothing is written in between.
-            uint64_t word;
-            std::memcpy(&word, row + j, sizeof word);
-            if (word == ~uint64_t{0}) {
-                j += 8;
-                continue;
+        for (int32_t j = j0; j * 8 <= xLast; j += 8) {
+            const int32_t x0 = j * 8;
+            // The pixels of the scan range in this word.
+            const int32_t lo = std::max(xFirst - x0, 0), hi = std::min(xLast - x0, 63);
+            const uint64_t range = (~uint64_t{0} >> lo) & (~uint64_t{0} << (63 - hi));
+            if (j + 8 <= plane.stride) {
+                uint64_t raw;
+                std::memcpy(&raw, row + j, sizeof raw);
+                if (raw == ~uint64_t{0}) continue;  // no ink at all
             }
-            for (const int32_t end = j + 8; j < end; ++j) visitByte(row, j, r);
+            uint64_t todo = candidates(r, j) & inkWord(plane, r, j) & range;
+            while (todo != 0) {
+                const int i = std::countl_zero(todo);
+                const uint64_t later = i == 63 ? 0 : ~uint64_t{0} >> (i + 1);
+                if (visit(x0 + i, r))
+                    todo = candidates(r, j) & inkWord(plane, r, j) & range & later;
+                else
+                    todo &= later;
+            }
         }
-        for (; j < j1; ++j) visitByte(row, j, r);
     }
 }
 

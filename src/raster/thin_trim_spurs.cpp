@@ -65,25 +65,47 @@ void TrimSpursAndOpenKnots(const BitPlane& raster, ThinSettings& settings) {
     const int length = settings.spurLength;
     const Pixels px(raster);
 
-    thin::scanInkBytes(raster, 8, raster.height - 8, 1, raster.stride - 1, raster.width - 7, [&](int32_t x, int32_t r) {
-        if (thin::transitions(px.code(x, r)) != 2) return;
-        trimSpurFrom(px, x, r, length);
-    });
+    // Spurs start at pixels whose neighbours form one run (T = 2).
+    auto oneRun = [&](int32_t r, int32_t j) {
+        const thin::NeighbourCounts n = thin::neighbourCounts(thin::neighbourWords(raster, r, j));
+        return n.t2 & ~n.t4;
+    };
+    thin::scanCandidateWords(raster, 8, raster.height - 8, 1, raster.stride - 1, raster.width - 7, oneRun,
+                             [&](int32_t x, int32_t r) {
+                                 if (thin::transitions(px.code(x, r)) != 2) return false;
+                                 // Even a walk that is drawn back can leave ink behind
+                                 // (it may step onto a background pixel), so look again.
+                                 trimSpurFrom(px, x, r, length);
+                                 return true;
+                             });
 
-    thin::scanInkBytes(raster, 5, raster.height - 6, 1, raster.stride - 1, raster.width - 6, [&](int32_t x, int32_t r) {
-        const unsigned c = px.code(x, r);
-        const int n = thin::inkCount(c);
-        if (n < 2) return;
-        const int t = thin::transitions(c);
-        if (n == 2) {
-            if (isLStepCorner(c)) px.erase(x, r);
-        } else if (t >= 6 || (n >= 5 && t == 4)) {
-            openKnot(px, x, r);
-        } else if (n >= 7 && t <= 2) {
-            px.erase(x, r);
-            px.eraseNeighbours(x, r);
-        }
-    });
+    // Knots and step corners: two neighbours, one beside and one above or below, or
+    // three and more neighbours.
+    auto knotOrCorner = [&](int32_t r, int32_t j) {
+        const thin::NeighbourWords w = thin::neighbourWords(raster, r, j);
+        const thin::NeighbourCounts n = thin::neighbourCounts(w);
+        const uint64_t beside = w.nb[0] | w.nb[4], aboveOrBelow = w.nb[2] | w.nb[6];
+        return n.n3 | (n.n2 & beside & aboveOrBelow);
+    };
+    thin::scanCandidateWords(raster, 5, raster.height - 6, 1, raster.stride - 1, raster.width - 6, knotOrCorner,
+                             [&](int32_t x, int32_t r) {
+                                 const unsigned c = px.code(x, r);
+                                 const int n = thin::inkCount(c);
+                                 if (n < 2) return false;
+                                 const int t = thin::transitions(c);
+                                 if (n == 2) {
+                                     if (!isLStepCorner(c)) return false;
+                                     px.erase(x, r);
+                                 } else if (t >= 6 || (n >= 5 && t == 4)) {
+                                     openKnot(px, x, r);
+                                 } else if (n >= 7 && t <= 2) {
+                                     px.erase(x, r);
+                                     px.eraseNeighbours(x, r);
+                                 } else {
+                                     return false;
+                                 }
+                                 return true;
+                             });
 }
 
 }  // namespace kestrik

@@ -61,6 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"noise_dense", 133, 50, 0.75, false, 11, 0, {}},
                       PassCase{"dense_blobs_many_passes", 250, 120, 0.7, true, 40, 0, {}},
                       PassCase{"single_pass", 97, 45, 0.6, true, 1, 0, {}},
+                      // Many words per row: after the first passes only the words near
+                      // still-thinning strokes are examined again.
+                      PassCase{"wide_many_words_many_passes", 700, 90, 0.65, true, 40, 0, {}, 4},
+                      PassCase{"local_rect_many_passes", 700, 90, 0.7, true, 40, 2, {77, 5, 600, 70}, 3},
                       PassCase{"tiny", 9, 7, 0.6, false, 11, 0, {}},
                       PassCase{"local_rect", 260, 100, 0.6, true, 11, 2, {37, 11, 190, 80}},
                       PassCase{"local_rect_past_edges", 130, 60, 0.6, true, 11, 2, {0, 0, 5000, 5000}},
