@@ -4,6 +4,7 @@
 // to standard error.
 #pragma once
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -47,6 +48,26 @@ private:
     std::vector<std::string> m_args;
     std::deque<std::string> m_taken;  // stable addresses for option()
 };
+
+// "A,B" as two numbers; false unless both parse completely.
+inline bool parsePair(const std::string& s, double& a, double& b) {
+    const char* p = s.c_str();
+    char* end = nullptr;
+    a = std::strtod(p, &end);
+    if (end == p || *end != ',') return false;
+    const char* q = end + 1;
+    b = std::strtod(q, &end);
+    return end != q && *end == '\0';
+}
+
+// "A,B" split at its first comma; false when either side is empty.
+inline bool splitPair(const std::string& s, std::string& a, std::string& b) {
+    const size_t c = s.find(',');
+    if (c == std::string::npos) return false;
+    a = s.substr(0, c);
+    b = s.substr(c + 1);
+    return !a.empty() && !b.empty();
+}
 
 }  // namespace kestrik::cli
 

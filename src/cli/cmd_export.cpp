@@ -21,14 +21,6 @@ namespace kestrik::cli {
 
 namespace {
 
-bool splitPair(const std::string& s, std::string& a, std::string& b) {
-    const size_t c = s.find(',');
-    if (c == std::string::npos) return false;
-    a = s.substr(0, c);
-    b = s.substr(c + 1);
-    return !a.empty() && !b.empty();
-}
-
 int runExport(const std::vector<std::string>& args) {
     static const std::map<std::string, ExportMode> kFormats = {
         {"dxf", ExportMode::Dxf},         {"e00", ExportMode::E00Single}, {"e00d", ExportMode::E00Double},

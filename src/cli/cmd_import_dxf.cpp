@@ -13,14 +13,6 @@ namespace kestrik::cli {
 
 namespace {
 
-bool splitPair(const std::string& s, std::string& a, std::string& b) {
-    const size_t c = s.find(',');
-    if (c == std::string::npos) return false;
-    a = s.substr(0, c);
-    b = s.substr(c + 1);
-    return !a.empty() && !b.empty();
-}
-
 int runImportDxf(const std::vector<std::string>& args) {
     try {
         Args a(args);

@@ -20,16 +20,6 @@ namespace kestrik::cli {
 
 namespace {
 
-bool parsePair(const std::string& s, double& a, double& b) {
-    const char* p = s.c_str();
-    char* end = nullptr;
-    a = std::strtod(p, &end);
-    if (end == p || *end != ',') return false;
-    const char* q = end + 1;
-    b = std::strtod(q, &end);
-    return end != q && *end == '\0';
-}
-
 void printSet(const char* name, const SheetTransform::Coefficients& c) {
     std::printf("%-9s %.12g %.12g %.12g %.12g\n", name, c[0], c[1], c[2], c[3]);
 }
@@ -94,7 +84,7 @@ int runLocate(const std::vector<std::string>& argv) {
         for (int i = 0; i < 4; ++i) {
             const size_t semi = rest.find(';');
             const std::string item = rest.substr(0, semi);
-            double px, py;
+            double px = 0, py = 0;
             if (!parsePair(item, px, py)) {
                 std::fprintf(stderr, "kestrik-cli locate: --corner-pixels needs four PX,PY separated by ';'\n");
                 return 2;
@@ -118,7 +108,7 @@ int runLocate(const std::vector<std::string>& argv) {
         table.locateMode = kLocatePoints;
         for (const auto& p : points) {
             const size_t eq = p.find('=');
-            double px, py, mx, my;
+            double px = 0, py = 0, mx = 0, my = 0;
             if (eq == std::string::npos || !parsePair(p.substr(0, eq), px, py) || !parsePair(p.substr(eq + 1), mx, my)) {
                 std::fprintf(stderr, "kestrik-cli locate: --point needs PX,PY=X,Y, not '%s'\n", p.c_str());
                 return 2;

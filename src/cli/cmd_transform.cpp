@@ -14,16 +14,6 @@ namespace kestrik::cli {
 
 namespace {
 
-bool parsePair(const std::string& s, double& a, double& b) {
-    const char* p = s.c_str();
-    char* end = nullptr;
-    a = std::strtod(p, &end);
-    if (end == p || *end != ',') return false;
-    const char* q = end + 1;
-    b = std::strtod(q, &end);
-    return end != q && *end == '\0';
-}
-
 int runTransform(const std::vector<std::string>& argv) {
     Args args(argv);
     const auto toMap = args.options("--to-map");
@@ -49,7 +39,7 @@ int runTransform(const std::vector<std::string>& argv) {
     if (!location.located())
         std::fprintf(stderr, "warning: %s is not located; coordinates pass unchanged\n", pos[0].c_str());
     for (const auto& v : toMap) {
-        double x, y;
+        double x = 0, y = 0;
         if (!parsePair(v, x, y)) {
             std::fprintf(stderr, "kestrik-cli transform: --to-map needs X,Y, not '%s'\n", v.c_str());
             return 2;
@@ -58,7 +48,7 @@ int runTransform(const std::vector<std::string>& argv) {
         std::printf("%.4f %.4f\n", x, y);
     }
     for (const auto& v : toPixel) {
-        double x, y;
+        double x = 0, y = 0;
         if (!parsePair(v, x, y)) {
             std::fprintf(stderr, "kestrik-cli transform: --to-pixel needs X,Y, not '%s'\n", v.c_str());
             return 2;
