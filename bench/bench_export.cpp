@@ -31,18 +31,6 @@ namespace {
 
 using namespace kestrik;
 
-// Answers the export frame with its defaults and records nothing.
-class QuietOperator : public Operator {
-public:
-    void message(std::string_view, MessageIcon) override {}
-    bool askYesNo(std::string_view) override { return false; }
-    std::optional<std::string> prompt(std::string_view, std::string_view d) override { return std::string(d); }
-    bool fillForm(Form&) override { return true; }
-    std::optional<std::string> chooseFile(const FileChoice&) override { return std::nullopt; }
-    void setStatus(int, std::string_view) override {}
-    void setWaitCursor(bool) override {}
-};
-
 // 20 vertices per line, a random walk of 8-pixel steps inside a 24,000 x 16,000
 // pixel sheet at 300 dpi; every tenth line continues the previous one through a node.
 std::unique_ptr<VectorStore> generateSheet(int lines) {
@@ -107,7 +95,7 @@ VectorStore& sheetOf(int lines) {
 void runExport(benchmark::State& state, ExportMode mode, const char* ext) {
     const int lines = static_cast<int>(state.range(0));
     VectorStore& store = sheetOf(lines);
-    QuietOperator op;
+    DefaultsOperator op;
     ExportOptions options;
     options.workDirectoryBase = outDir();
     const std::string path = outDir() + "/sheet_" + std::to_string(lines) + "." + ext;

@@ -74,6 +74,22 @@ public:
     void progress(std::string_view label, long percent);
 };
 
+// An operator for unattended runs (benchmarks, seed corpora): every form and prompt is
+// answered with its defaults, every yes/no with no, no file is chosen, and nothing is
+// shown or recorded.
+class DefaultsOperator : public Operator {
+public:
+    void message(std::string_view, MessageIcon) override {}
+    bool askYesNo(std::string_view) override { return false; }
+    std::optional<std::string> prompt(std::string_view, std::string_view defaultValue) override {
+        return std::string(defaultValue);
+    }
+    bool fillForm(Form&) override { return true; }
+    std::optional<std::string> chooseFile(const FileChoice&) override { return std::nullopt; }
+    void setStatus(int, std::string_view) override {}
+    void setWaitCursor(bool) override {}
+};
+
 // Shows the wait cursor for the lifetime of the object.
 class WaitCursor {
 public:

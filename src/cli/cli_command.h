@@ -49,6 +49,9 @@ private:
     std::deque<std::string> m_taken;  // stable addresses for option()
 };
 
+// `s` as a JSON string literal, quotes included (bytes >= 0x80 pass unchanged: UTF-8).
+std::string jsonString(const std::string& s);
+
 // "A,B" as two numbers; false unless both parse completely.
 inline bool parsePair(const std::string& s, double& a, double& b) {
     const char* p = s.c_str();

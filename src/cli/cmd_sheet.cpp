@@ -10,25 +10,9 @@
 namespace {
 
 using namespace kestrik;
+using kestrik::cli::jsonString;
 
 constexpr double kRadToDeg = 180.0 / 3.141592653589793;
-
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 int runSheet(const std::vector<std::string>& argv) {
     cli::Args args(argv);

@@ -12,17 +12,6 @@ namespace {
 
 using namespace kestrik;
 
-class SeedOperator : public Operator {
-public:
-    void message(std::string_view, MessageIcon) override {}
-    bool askYesNo(std::string_view) override { return false; }
-    std::optional<std::string> prompt(std::string_view, std::string_view d) override { return std::string(d); }
-    bool fillForm(Form&) override { return true; }
-    std::optional<std::string> chooseFile(const FileChoice&) override { return std::nullopt; }
-    void setStatus(int, std::string_view) override {}
-    void setWaitCursor(bool) override {}
-};
-
 void fill(VectorStore& s) {
     LineStyle style;
     const VecPoint road[] = {{100, 100}, {700, 150}, {1300, 420}, {1900, 900}};
@@ -62,7 +51,7 @@ int main(int argc, char** argv) {
             store.header().setLocatePointCount(4);
         }
         fill(store);
-        SeedOperator op;
+        DefaultsOperator op;
         const std::string path = std::string(argv[1]) + (located ? "/located.dxf" : "/sheet.dxf");
         if (exportToFile(store, op, path, ExportMode::Dxf, ExportOptions{}) != 0) return 1;
     }
