@@ -36,12 +36,17 @@ QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 }  // namespace
 
 MainWindow::MainWindow(ConfigPaths paths, QWidget* parent)
-    : QMainWindow(parent), m_doc(std::move(paths)), m_tools(m_ctx), m_input(m_ctx, m_tools), m_op(this) {
+    : QMainWindow(parent), m_doc(std::move(paths)), m_tools(m_ctx), m_input(m_ctx, m_tools), m_op(this),
+      m_host{m_doc, m_op, m_ctx, &m_tools} {
     m_ctx.op = &m_op;
     m_ctx.layers = &m_doc.layers();
     m_ctx.display = &m_doc.display();
     m_view = new SheetView(m_doc, m_ctx, m_tools, m_input, this);
     setCentralWidget(m_view);
+    m_host.redraw = [this] { m_view->redraw(); };
+    m_host.sheetChanged = [this] { afterOpen(); };
+    m_host.symbolsChanged = [this] { m_view->symbolsChanged(); };
+    m_host.layersChanged = [this] { refreshLayerList(); };
     m_input.defineLineAttributes = [this] { defineLineAttributes(); };
     m_input.runCommand = [this](int id) { runCommand(id); };
     m_ctx.toolChanged = [this] {
@@ -71,7 +76,9 @@ QAction* MainWindow::action(int id) const {
     return it == m_actions.end() ? nullptr : it->second;
 }
 
-bool MainWindow::commandAvailable(int id) const { return m_handlers.count(id) != 0 || m_tools.has(id); }
+bool MainWindow::commandAvailable(int id) const {
+    return m_handlers.count(id) != 0 || m_tools.has(id) || CoreCommands().enabled(id, m_host);
+}
 
 bool MainWindow::runCommand(int id) {
     if (m_tools.has(id)) {
@@ -79,8 +86,11 @@ bool MainWindow::runCommand(int id) {
         return true;
     }
     auto it = m_handlers.find(id);
-    if (it == m_handlers.end()) return false;
-    it->second();
+    if (it != m_handlers.end()) {
+        it->second();
+    } else if (!CoreCommands().enabled(id, m_host) || !CoreCommands().run(id, m_host)) {
+        return false;
+    }
     refreshActions();
     return true;
 }
@@ -143,7 +153,7 @@ void MainWindow::buildMenus() {
             a->setStatusTip(Q(c.english));
             const int id = c.id;
             connect(a, &QAction::triggered, this, [this, id] { runCommand(id); });
-            if (!m_actions.count(id)) m_actions[id] = a;
+            m_actions.emplace(id, a);
             if (id == cmd::kOpen) a->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
             a->setEnabled(commandAvailable(id));
         }
@@ -164,6 +174,7 @@ void MainWindow::buildToolBars() {
         a->setData(id);
         connect(a, &QAction::triggered, this, [this, id] { runCommand(id); });
         a->setEnabled(commandAvailable(id));
+        m_actions.emplace(id, a);
     }
     QToolBar* tools = addToolBar(QStringLiteral("工具"));
     tools->setObjectName(QStringLiteral("toolBar129"));
@@ -427,6 +438,7 @@ void MainWindow::afterOpen() {
 }
 
 void MainWindow::refreshActions() {
+    for (auto& [id, a] : m_actions) a->setEnabled(commandAvailable(id));
     for (auto& [id, a] : m_toolActions) {
         a->setChecked(id == m_tools.currentId());
         a->setEnabled(m_tools.has(id) && (m_doc.store() || !m_tools.tool(id)->needsVectors()));

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "app/command_registry.h"
 #include "app/document.h"
 #include "gui/qt_operator.h"
 #include "view/tool_set.h"
@@ -68,7 +69,8 @@ private:
     QListWidget* m_layerList = nullptr;
     std::map<QString, QLineEdit*> m_attributeEdits;
     std::map<int, std::function<void()>> m_handlers;
-    std::map<int, QAction*> m_actions;
+    CommandHost m_host;
+    std::multimap<int, QAction*> m_actions;  // menu and tool-bar entries of a command
     std::map<int, QAction*> m_toolActions;
 };
 

@@ -1,0 +1,27 @@
+#include "app/command_registry.h"
+
+namespace kestrik {
+
+bool CommandRegistry::run(int id, CommandHost& host) const {
+    auto it = m_handlers.find(id);
+    if (it == m_handlers.end() || !it->second.run) return false;
+    it->second.run(host);
+    return true;
+}
+
+bool CommandRegistry::enabled(int id, const CommandHost& host) const {
+    auto it = m_handlers.find(id);
+    if (it == m_handlers.end()) return false;
+    return !it->second.enabled || it->second.enabled(host);
+}
+
+CommandRegistry& CoreCommands() {
+    static CommandRegistry registry = [] {
+        CommandRegistry r;
+        // Each area adds its commands here.
+        return r;
+    }();
+    return registry;
+}
+
+}  // namespace kestrik
