@@ -130,6 +130,44 @@ std::string LoadLastOpenedFile(const std::filesystem::path& settingsDir) {
     return v ? *v : std::string(kLastOpenedDefault);
 }
 
+namespace {
+std::optional<std::string> readProfile(const std::filesystem::path& file) {
+    std::string text;
+    if (auto existing = settings_io::readFilePrefix(file, kMaxProfileBytes + 1)) {
+        if (existing->size() > kMaxProfileBytes) return std::nullopt;
+        text = std::move(*existing);
+    }
+    return text;
+}
+std::string recentKey(std::size_t i) { return "File" + std::to_string(i + 1); }
+}  // namespace
+
+std::vector<std::string> LoadRecentFiles(const std::filesystem::path& settingsDir) {
+    std::vector<std::string> files;
+    if (settingsDir.empty()) return files;
+    auto text = settings_io::readFilePrefix(settingsDir / std::filesystem::path(kProfileFileName), kMaxProfileBytes);
+    if (!text) return files;
+    for (std::size_t i = 0; i < kRecentFileCount; ++i) {
+        auto v = FindProfileValue(*text, kRecentSection, recentKey(i));
+        if (v && !v->empty()) files.push_back(*v);
+    }
+    return files;
+}
+
+bool AddRecentFile(const std::filesystem::path& settingsDir, std::string_view path) {
+    if (settingsDir.empty() || path.empty()) return false;
+    if (path.find_first_of("\r\n") != std::string_view::npos) return false;
+    const std::filesystem::path file = settingsDir / std::filesystem::path(kProfileFileName);
+    auto text = readProfile(file);
+    if (!text) return false;
+    std::vector<std::string> files{std::string(path)};
+    for (const std::string& f : LoadRecentFiles(settingsDir))
+        if (f != path && files.size() < kRecentFileCount) files.push_back(f);
+    for (std::size_t i = 0; i < kRecentFileCount; ++i)
+        *text = SetProfileValue(*text, kRecentSection, recentKey(i), i < files.size() ? files[i] : "");
+    return settings_io::writeFileAtomically(file, *text);
+}
+
 bool SaveLastOpenedFile(const std::filesystem::path& settingsDir, std::string_view path) {
     if (settingsDir.empty()) return false;
     if (path.find_first_of("\r\n") != std::string_view::npos) return false;

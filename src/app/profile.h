@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrik {
 
@@ -36,5 +37,14 @@ std::string LoadLastOpenedFile(const std::filesystem::path& settingsDir);
 // Remembers the file last opened. False when the profile cannot be written, or when
 // the path holds a line break (it would not read back as one value).
 bool SaveLastOpenedFile(const std::filesystem::path& settingsDir, std::string_view path);
+
+// The most-recently-used list: up to four files, newest first, in section
+// [Recent File List] as File1..File4.
+inline constexpr std::string_view kRecentSection = "Recent File List";
+inline constexpr std::size_t kRecentFileCount = 4;
+std::vector<std::string> LoadRecentFiles(const std::filesystem::path& settingsDir);
+// Puts `path` at the head of the list (once; the oldest falls off) and writes the
+// profile. False when it cannot be written or the path holds a line break.
+bool AddRecentFile(const std::filesystem::path& settingsDir, std::string_view path);
 
 }  // namespace kestrik

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
@@ -14,6 +15,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -22,6 +28,7 @@
 
 #include "app/command_table.h"
 #include "app/message_text.h"
+#include "app/profile.h"
 #include "app/settings_form.h"
 #include "app/text_encoding.h"
 #include "gui/sheet_view.h"
@@ -41,6 +48,10 @@ MainWindow::MainWindow(ConfigPaths paths, QWidget* parent)
     m_ctx.op = &m_op;
     m_ctx.layers = &m_doc.layers();
     m_ctx.display = &m_doc.display();
+    m_ctx.symbolForCode = [this](int32_t code) -> uint16_t {
+        const SymbolSet sym = m_doc.symbols();
+        return sym.names ? sym.names->pointSymbolForCode(code) : 0;
+    };
     m_view = new SheetView(m_doc, m_ctx, m_tools, m_input, this);
     setCentralWidget(m_view);
     m_host.redraw = [this] { m_view->redraw(); };
@@ -55,6 +66,8 @@ MainWindow::MainWindow(ConfigPaths paths, QWidget* parent)
     };
     registerHandlers();
     buildMenus();
+    buildAccelerators();
+    refreshRecentFiles();
     buildToolBars();
     buildStatusBar();
     buildAttributeBar();
@@ -134,12 +147,31 @@ void MainWindow::registerHandlers() {
     m_handlers[cmd::kShowElevations] = [&d, redraw] { d.elevationMode = 1, redraw(); };
     m_handlers[cmd::kHideElevations] = [&d, redraw] { d.elevationMode = 0, redraw(); };
     m_handlers[cmd::kRedraw] = redraw;
+    // Printing: the whole sheet fitted to the page.
+    m_handlers[57607] = [this] { printSheet(false); };
+    m_handlers[57609] = [this] { printSheet(true); };
+    m_handlers[57606] = [this] {
+        if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        QPageSetupDialog(m_printer.get(), this).exec();
+    };
+    // Copy: the view as shown, as an image on the clipboard.
+    m_handlers[57634] = [this] { QApplication::clipboard()->setImage(m_view->backBuffer()); };
+    // Next and previous pane: between the sheet view and the attribute bar.
+    auto otherPane = [this] {
+        if (m_view->hasFocus() && m_attributeBar->isVisible())
+            m_attributeBar->widget()->setFocus(Qt::ShortcutFocusReason);
+        else
+            m_view->setFocus(Qt::ShortcutFocusReason);
+    };
+    m_handlers[57680] = otherPane;
+    m_handlers[57681] = otherPane;
     m_handlers[cmd::kAttributeBar] = [this] { m_attributeBar->setVisible(!m_attributeBar->isVisible()); };
 }
 
 void MainWindow::buildMenus() {
     for (const MenuDefinition& m : MenuTable()) {
         QMenu* menu = menuBar()->addMenu(Q(m.chinese));
+        if (!m_fileMenu) m_fileMenu = menu;
         for (const CommandEntry& c : m.commands) {
             if (c.id == 0) {
                 menu->addSeparator();
@@ -154,10 +186,74 @@ void MainWindow::buildMenus() {
             const int id = c.id;
             connect(a, &QAction::triggered, this, [this, id] { runCommand(id); });
             m_actions.emplace(id, a);
-            if (id == cmd::kOpen) a->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+            if (id == cmd::kExit) m_exitAction = a;
             a->setEnabled(commandAvailable(id));
         }
     }
+}
+
+void MainWindow::buildAccelerators() {
+    // Keys of the frame that work wherever the focus is; those of commands without a
+    // handler do nothing, as their menu entries are disabled.
+    for (const Accelerator& k : AcceleratorTable()) {
+        auto* a = new QAction(this);
+        a->setShortcut(QKeySequence(Q(k.key)));
+        a->setShortcutContext(Qt::WindowShortcut);
+        const int id = k.id;
+        connect(a, &QAction::triggered, this, [this, id] {
+            if (commandAvailable(id)) runCommand(id);
+        });
+        addAction(a);
+    }
+}
+
+void MainWindow::refreshRecentFiles() {
+    for (QAction* a : m_recentActions) {
+        m_fileMenu->removeAction(a);
+        a->deleteLater();
+    }
+    m_recentActions.clear();
+    if (!m_fileMenu || !m_exitAction) return;
+    const std::vector<std::string> files = LoadRecentFiles(m_doc.paths().settingsDir);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const QString path = QString::fromStdString(files[i]);
+        auto* a = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path), m_fileMenu);
+        a->setObjectName(QStringLiteral("recentFile%1").arg(i + 1));
+        connect(a, &QAction::triggered, this, [this, path] {
+            if (m_doc.modified() && m_op.askYesNo(MessageText(MessageId::SaveVectorFile)))
+                m_doc.SaveVectorCommand(m_op);
+            openPath(path);
+        });
+        m_fileMenu->insertAction(m_exitAction, a);
+        m_recentActions.push_back(a);
+    }
+    if (!files.empty()) {
+        QAction* sep = new QAction(m_fileMenu);
+        sep->setSeparator(true);
+        m_fileMenu->insertAction(m_exitAction, sep);
+        m_recentActions.push_back(sep);
+    }
+}
+
+void MainWindow::printSheet(bool preview) {
+    if (m_doc.sheetWidth() <= 0 || m_doc.sheetHeight() <= 0) return;
+    if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    auto render = [this](QPrinter* printer) {
+        QPainter p(printer);
+        const QRect page = p.viewport();
+        const QImage sheet = m_view->renderWholeSheet(std::min(8000, std::max(page.width(), page.height())));
+        if (sheet.isNull()) return;
+        const QSize fitted = sheet.size().scaled(page.size(), Qt::KeepAspectRatio);
+        p.drawImage(QRect(page.topLeft(), fitted), sheet);
+    };
+    if (preview) {
+        QPrintPreviewDialog dlg(m_printer.get(), this);
+        connect(&dlg, &QPrintPreviewDialog::paintRequested, this, render);
+        dlg.exec();
+        return;
+    }
+    QPrintDialog dlg(m_printer.get(), this);
+    if (dlg.exec() == QDialog::Accepted) render(m_printer.get());
 }
 
 void MainWindow::buildToolBars() {
@@ -312,6 +408,11 @@ void MainWindow::applyAttributePanel() {
         for (int i = 0; i < 5; ++i) b->attr[static_cast<size_t>(i)] = attr[i];
     }
     m_ctx.attributes.increment = inc;
+    // New points take the symbol of the confirmed code; code 0 also clears the line symbol.
+    if (VectorStore* s = m_doc.store()) {
+        s->environment().currentPointSymbol = m_ctx.symbolForCode(code);
+        if (code == 0) s->environment().currentLineSymbol = 0;
+    }
     m_op.setStatus(0, m_input.attributeText());
 }
 
@@ -432,6 +533,10 @@ OpenOutcome MainWindow::openPath(const QString& path) {
 }
 
 void MainWindow::afterOpen() {
+    if (!m_doc.currentPath().empty() && m_doc.rememberLastFile) {
+        AddRecentFile(m_doc.paths().settingsDir, m_doc.currentPath());
+        refreshRecentFiles();
+    }
     m_view->sheetChanged();
     if (!m_doc.currentPath().empty()) setWindowTitle(Q(m_doc.currentPath()) + QStringLiteral(" - Kestrik"));
     refreshActions();

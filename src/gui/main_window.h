@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "app/command_registry.h"
 #include "app/document.h"
@@ -14,6 +16,8 @@
 #include "view/view_input.h"
 
 class QAction;
+class QMenu;
+class QPrinter;
 class QDockWidget;
 class QLabel;
 class QLineEdit;
@@ -58,6 +62,9 @@ private:
     void applyAttributePanel();
     void defineLineAttributes();
     void showLayerDialog();
+    void buildAccelerators();
+    void refreshRecentFiles();
+    void printSheet(bool preview);
 
     Document m_doc;
     ToolContext m_ctx;
@@ -72,6 +79,10 @@ private:
     CommandHost m_host;
     std::multimap<int, QAction*> m_actions;  // menu and tool-bar entries of a command
     std::map<int, QAction*> m_toolActions;
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_exitAction = nullptr;
+    std::vector<QAction*> m_recentActions;
+    std::unique_ptr<QPrinter> m_printer;  // kept between print setup and printing
 };
 
 }  // namespace kestrik

@@ -162,6 +162,27 @@ void SheetView::scrollContentsBy(int, int) {
     redraw();
 }
 
+QImage SheetView::renderWholeSheet(int maxSide) {
+    const int sw = m_doc.sheetWidth(), sh = m_doc.sheetHeight();
+    if (sw <= 0 || sh <= 0 || maxSide <= 0) return {};
+    const double s = std::max(1.0 / 16.0, static_cast<double>(std::max(sw, sh)) / maxSide);
+    const int iw = std::max(1, static_cast<int>(std::ceil(sw / s)));
+    const int ih = std::max(1, static_cast<int>(std::ceil(sh / s)));
+    QImage image(iw, ih, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    Viewport v;
+    v.setSheetSize(sw, sh, m_doc.binaryRaster());
+    v.setClientSize(iw, ih);
+    v.setScale(static_cast<float>(s));
+    DisplayOptions o = m_doc.display();
+    o.backgroundBlack = false;  // paper is white
+    {
+        QPainterCanvas canvas(&image);
+        m_painter.paint(canvas, v, m_doc.store(), &m_raster, o);
+    }
+    return image;
+}
+
 void SheetView::redraw() {
     const QSize size = viewport()->size();
     if (m_buffer.size() != size) {

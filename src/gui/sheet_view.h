@@ -32,6 +32,9 @@ public:
     // Scale or origin changed: scroll bars, then redraw.
     void viewChanged();
     void setToolCursor(ToolCursor c);
+    // Renders the whole sheet (raster and vectors as shown, on white) into an image of
+    // at most `maxSide` pixels on its longer side, keeping the sheet's proportions.
+    QImage renderWholeSheet(int maxSide);
 
     Viewport& viewport_() { return m_view; }
     const QImage& backBuffer() const { return m_buffer; }

@@ -39,6 +39,15 @@ const SymbolNameEntry* SymbolNameTable::pointEntry(long n) const {
     return &entries[static_cast<std::size_t>(n)];
 }
 
+uint16_t SymbolNameTable::pointSymbolForCode(int64_t code) const {
+    if (code <= 0) return 0;
+    for (long n = 1; n < pointCount && n <= UINT16_MAX; ++n) {
+        const SymbolNameEntry* e = pointEntry(n);
+        if (e && e->number == static_cast<uint64_t>(code)) return static_cast<uint16_t>(n);
+    }
+    return 0;
+}
+
 const SymbolNameEntry* SymbolNameTable::lineEntry(long i) const {
     if (i < 0 || i >= lineCount) return nullptr;
     std::size_t at = static_cast<std::size_t>(pointCount) + static_cast<std::size_t>(i);

@@ -63,6 +63,10 @@ struct SymbolNameTable {
     const SymbolNameEntry* pointEntry(long n) const;
     // Line entry i, 0 <= i < L; null outside.
     const SymbolNameEntry* lineEntry(long i) const;
+    // The point symbol of an object code: the first point entry n (0 < n < P) whose
+    // symbol number is the code, 0 (no symbol: the plain marker) when none is. Assigning
+    // attributes to a point gives it the symbol of its new code this way.
+    uint16_t pointSymbolForCode(int64_t code) const;
 };
 
 // Parses the text of a name file. Nullopt, with `error` set, when the counts are

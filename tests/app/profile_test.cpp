@@ -37,6 +37,18 @@ TEST(ProfileTest, SavedPathReadsBackExactly) {
     }
 }
 
+TEST(ProfileTest, RecentFilesKeepFourNewestFirstWithoutRepeats) {
+    TempDir tmp;
+    EXPECT_TRUE(LoadRecentFiles(tmp.path()).empty());
+    ASSERT_TRUE(SaveLastOpenedFile(tmp.path(), "/s/last.tif"));
+    for (const char* f : {"/s/a.tif", "/s/b.tif", "/s/c.tif", "/s/a.tif", "/s/d.tif", "/s/e.vec"})
+        ASSERT_TRUE(AddRecentFile(tmp.path(), f)) << f;
+    EXPECT_EQ(LoadRecentFiles(tmp.path()), (std::vector<std::string>{"/s/e.vec", "/s/d.tif", "/s/a.tif", "/s/c.tif"}));
+    EXPECT_FALSE(AddRecentFile(tmp.path(), "/s/x\n[OldName]"));
+    EXPECT_EQ(LoadRecentFiles(tmp.path()).front(), "/s/e.vec");
+    EXPECT_EQ(LoadLastOpenedFile(tmp.path()), "/s/last.tif");  // the other section is untouched
+}
+
 TEST(ProfileTest, PathWithLineBreakIsRefusedAndNothingChanges) {
     TempDir tmp;
     ASSERT_TRUE(SaveLastOpenedFile(tmp.path(), "/a.tif"));

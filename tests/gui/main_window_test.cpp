@@ -180,6 +180,18 @@ private slots:
         QCOMPARE(m_window->statusText(3), QStringLiteral("(60, 80)"));
     }
 
+    void recentFilesAndTheWholeSheetForPrinting() {
+        auto* recent = m_window->findChild<QAction*>(QStringLiteral("recentFile1"));
+        QVERIFY(recent != nullptr);
+        QVERIFY(recent->text().endsWith(QStringLiteral("sheet.tif")));
+        // The whole 1200 x 900 sheet at half size, on white paper, vectors in place.
+        const QImage page = m_window->sheetView()->renderWholeSheet(600);
+        QCOMPARE(page.size(), QSize(600, 450));
+        QCOMPARE(BufferPixel(page, 100, 50), kRed);
+        QCOMPARE(BufferPixel(page, 100, 300), 0x00FF00u);
+        QCOMPARE(BufferPixel(page, 100, 150), 0xFFFFFFu);
+    }
+
     void refusedFileIsReportedInAMessageBox() {
         QString seen;
         QTimer::singleShot(200, [&seen] {

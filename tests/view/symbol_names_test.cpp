@@ -46,6 +46,17 @@ TEST(SymbolNamesTest, ReadsPointAndLineSectionsWithGroups) {
     EXPECT_EQ(t->groups[1], (SymbolGroup{5, "fences"}));
 }
 
+TEST(SymbolNamesTest, PointSymbolOfACodeIsItsEntryIndex) {
+    // Point entries 1..3; the line section repeats number 102, which must not match.
+    auto t = parse("4\n0\n1\n0 none 0\n101 tri 7\n102 well 9\n101 tri-again 8\n==\n102 road 1\n");
+    ASSERT_TRUE(t);
+    const struct {
+        int64_t code;
+        uint16_t symbol;
+    } cases[] = {{101, 1}, {102, 2}, {0, 0}, {-5, 0}, {103, 0}, {4294967397LL, 0}};
+    for (const auto& c : cases) EXPECT_EQ(t->pointSymbolForCode(c.code), c.symbol) << c.code;
+}
+
 TEST(SymbolNamesTest, FileEndingEarlyLeavesTheEntriesRead) {
     auto t = parse("1\n1\n5\n0 a 0\n1 b 1\n=\n#g\n7 c 2\n\n8 d 3\n");
     ASSERT_TRUE(t);
