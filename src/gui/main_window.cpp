@@ -355,7 +355,20 @@ void MainWindow::buildAttributeBar() {
         m_ctx.attributes.point.colour = m_ctx.attributes.line.colour = colour;
         m_doc.syncEnvironment();
     });
-    tabs->addTab(m_layerList, QStringLiteral("层"));
+    auto* layerPage = new QWidget;
+    auto* layerBox = new QVBoxLayout(layerPage);
+    layerBox->setContentsMargins(0, 0, 0, 0);
+    layerBox->addWidget(m_layerList, 1);
+    // Line colours through the raster's palette (colour and gray sheets only).
+    auto* palette = new QCheckBox(QStringLiteral("调色板颜色"));
+    palette->setObjectName(QStringLiteral("paletteColour"));
+    palette->setChecked(m_doc.display().paletteColour);
+    connect(palette, &QCheckBox::toggled, this, [this](bool on) {
+        m_doc.display().paletteColour = on;
+        m_view->redraw();
+    });
+    layerBox->addWidget(palette);
+    tabs->addTab(layerPage, QStringLiteral("层"));
     refreshLayerList();
 
     m_attributeBar->setWidget(tabs);

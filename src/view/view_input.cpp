@@ -210,6 +210,20 @@ bool ViewInput::key(int code, int mx, int my) {
         case scan::kF9:
             if (runCommand) runCommand(32831);
             return true;
+        // Menu commands with keys of their own: continue the line and the point-line
+        // elevation checks, choose raster and map check points.
+        case scan::kF2:
+            if (runCommand) runCommand(32808);
+            return true;
+        case scan::kF8:
+            if (runCommand) runCommand(32951);
+            return true;
+        case scan::kF11:
+            if (runCommand) runCommand(32859);
+            return true;
+        case scan::kF12:
+            if (runCommand) runCommand(32860);
+            return true;
         default:
             return false;
     }

@@ -334,6 +334,14 @@ TEST(ViewKeys, ZoomScrollAndToggles) {
     EXPECT_EQ(rig.sheet.deleted(rig.sheet.lone), 1);
 }
 
+TEST(ViewKeys, CommandKeysRunTheirMenuCommands) {
+    ToolRig rig;
+    std::vector<int> ran;
+    rig.input.runCommand = [&](int id) { ran.push_back(id); };
+    for (int key : {scan::kF2, scan::kF8, scan::kF9, scan::kF11, scan::kF12}) EXPECT_TRUE(rig.input.key(key, 0, 0));
+    EXPECT_EQ(ran, (std::vector<int>{32808, 32951, 32831, 32859, 32860}));
+}
+
 TEST(ViewKeys, EraserSizeSteps) {
     struct Case {
         int from, down, up;
