@@ -35,6 +35,7 @@
 #include "gui/tool_icons.h"
 #include "vector/vector_store.h"
 #include "view/attribute_form.h"
+#include "view/attribute_highlight.h"
 
 namespace kestrik {
 
@@ -371,6 +372,24 @@ void MainWindow::buildAttributeBar() {
     tabs->addTab(layerPage, QStringLiteral("层"));
     refreshLayerList();
 
+    // The attribute highlight list: the point codes of the sheet; the chosen one is
+    // drawn yellow. Read again whenever the tab is shown, as edits change the counts.
+    m_highlightList = new QListWidget;
+    m_highlightList->setObjectName(QStringLiteral("highlightList"));
+    connect(m_highlightList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row < 0) return;
+        const QVariant v = m_highlightList->item(row)->data(Qt::UserRole);
+        auto& h = m_doc.display().highlightCode;
+        const std::optional<int32_t> chosen = v.isValid() ? std::optional<int32_t>(v.toInt()) : std::nullopt;
+        if (h == chosen) return;
+        h = chosen;
+        m_view->redraw();
+    });
+    const int highlightTab = tabs->addTab(m_highlightList, QStringLiteral("高亮"));
+    connect(tabs, &QTabWidget::currentChanged, this, [this, highlightTab](int i) {
+        if (i == highlightTab) refreshHighlightList();
+    });
+
     m_attributeBar->setWidget(tabs);
     m_attributeBar->resize(165, 260);
     addDockWidget(Qt::LeftDockWidgetArea, m_attributeBar);
@@ -392,6 +411,23 @@ void MainWindow::refreshLayerList() {
         m_layerList->addItem(item);
     }
     m_layerList->setCurrentRow(m_doc.environment().currentLayer);
+}
+
+void MainWindow::refreshHighlightList() {
+    const QSignalBlocker block(m_highlightList);
+    m_highlightList->clear();
+    m_highlightList->addItem(QStringLiteral("无"));
+    const std::optional<int32_t> current = m_doc.display().highlightCode;
+    int currentRow = 0;
+    if (const VectorStore* s = m_doc.store()) {
+        for (const CodeCount& c : PointCodeCounts(*s)) {
+            auto* item = new QListWidgetItem(QStringLiteral("%1  (%2)").arg(c.code).arg(c.count));
+            item->setData(Qt::UserRole, c.code);
+            m_highlightList->addItem(item);
+            if (current && *current == c.code) currentRow = m_highlightList->count() - 1;
+        }
+    }
+    m_highlightList->setCurrentRow(currentRow);
 }
 
 void MainWindow::applyAttributePanel() {
@@ -546,6 +582,8 @@ OpenOutcome MainWindow::openPath(const QString& path) {
 }
 
 void MainWindow::afterOpen() {
+    m_doc.display().highlightCode.reset();
+    refreshHighlightList();
     if (!m_doc.currentPath().empty() && m_doc.rememberLastFile) {
         AddRecentFile(m_doc.paths().settingsDir, m_doc.currentPath());
         refreshRecentFiles();

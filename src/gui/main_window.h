@@ -64,6 +64,7 @@ private:
     void showLayerDialog();
     void buildAccelerators();
     void refreshRecentFiles();
+    void refreshHighlightList();
     void printSheet(bool preview);
 
     Document m_doc;
@@ -74,6 +75,7 @@ private:
     SheetView* m_view = nullptr;
     QDockWidget* m_attributeBar = nullptr;
     QListWidget* m_layerList = nullptr;
+    QListWidget* m_highlightList = nullptr;
     std::map<QString, QLineEdit*> m_attributeEdits;
     std::map<int, std::function<void()>> m_handlers;
     CommandHost m_host;

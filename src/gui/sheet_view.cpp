@@ -176,6 +176,7 @@ QImage SheetView::renderWholeSheet(int maxSide) {
     v.setScale(static_cast<float>(s));
     DisplayOptions o = m_doc.display();
     o.backgroundBlack = false;  // paper is white
+    o.printing = true;
     {
         QPainterCanvas canvas(&image);
         m_painter.paint(canvas, v, m_doc.store(), &m_raster, o);

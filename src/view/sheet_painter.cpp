@@ -83,6 +83,7 @@ uint32_t SheetPainter::lineColour(uint32_t colour) const {
 void SheetPainter::paint(Canvas& canvas, const Viewport& view, const VectorStore* store, RasterDisplay* raster,
                          const DisplayOptions& o) {
     const bool rasterShown = raster && raster->raster() && o.showRaster;
+    m_paper = o.printing && raster && raster->raster() && raster->binary();
     if (view.clientBeyondSheet() || !rasterShown) {
         const uint32_t bg = o.backgroundBlack ? 0x000000 : 0xFFFFFF;
         const int w = view.clientWidth(), h = view.clientHeight();
@@ -123,16 +124,18 @@ void SheetPainter::paintTile(Canvas& canvas, const Viewport& view, const VectorS
             const auto p = store.pointAt(off);
             if (!p || !p->live() || store.IsHidden(p->layer(), p->colour())) continue;
             const CanvasPoint c = ToClient(view, p->x(), p->y());
+            const bool highlighted = o.highlightCode && p->attributes().code == *o.highlightCode;
+            const uint32_t colour = highlighted ? 0x00FFFF : onPaper(p->colour());
             const bool drewSymbol = o.symbolized && p->symbolNumber() != 0 && symbols.names && symbols.points &&
                                     DrawPointSymbol(canvas, *symbols.names, *symbols.points, p->symbolNumber(), c,
-                                                    p->angle(), p->colour(), PointSymbolSize(o.resolution, s));
-            if (!drewSymbol) canvas.marker(c, MarkerShape::Square, 4, Pen{p->colour(), 1, PenStyle::Solid});
+                                                    p->angle(), colour, PointSymbolSize(o.resolution, s));
+            if (!drewSymbol) canvas.marker(c, MarkerShape::Square, 4, Pen{colour, 1, PenStyle::Solid});
             if (o.elevationMode == 1) {
                 const AttributeBlock a = p->attributes();
                 if (a.elevation < kNoElevation) {
                     char buf[48];
                     std::snprintf(buf, sizeof buf, "%g", a.elevation);
-                    canvas.text({c.x + 2, c.y + 3}, buf, p->colour(), 12, 0);
+                    canvas.text({c.x + 2, c.y + 3}, buf, colour, 12, 0);
                 }
             }
             continue;
@@ -143,7 +146,7 @@ void SheetPainter::paintTile(Canvas& canvas, const Viewport& view, const VectorS
         if (store.IsHidden(l->layer(), l->colour())) continue;
         const int n = l->usablePointCount();
         const int16_t sym = l->symbolNumber();
-        Pen pen{o.paletteColour ? lineColour(l->colour()) : l->colour(), 1, StyleForSymbol(sym)};
+        Pen pen{onPaper(o.paletteColour ? lineColour(l->colour()) : l->colour()), 1, StyleForSymbol(sym)};
         if (o.symbolized) {
             const double w = l->lineWidth() >= 0 ? l->lineWidth() * o.resolution / 254.0 / s : -l->lineWidth() / s;
             pen.width = std::max(1, static_cast<int>(std::clamp(w, 0.0, 1000.0)));
@@ -214,7 +217,7 @@ void SheetPainter::paintObjects(Canvas& canvas, const Viewport& view, const Vect
         const TileEntry e = index.entry(0, i);
         const auto o = store.objectAt(static_cast<RecordOffset>(e.record));
         if (!o || !o->live() || store.IsHidden(o->layer(), o->colour())) continue;
-        const Pen pen{o->colour(), 1, PenStyle::Solid};
+        const Pen pen{onPaper(o->colour()), 1, PenStyle::Solid};
         const CanvasPoint c = ToClient(view, o->x1(), o->y1());
         switch (o->kind()) {
             case RecordKind::Text: {
@@ -224,7 +227,7 @@ void SheetPainter::paintObjects(Canvas& canvas, const Viewport& view, const Vect
                 const double hgt = std::clamp(std::abs(static_cast<double>(lfHeight)), 4.0, 4000.0) / s;
                 const double ang = std::atan2(-(o->y2() - o->y1()), o->x2() - o->x1()) * 180.0 / 3.1415926535;
                 const bool hasSecond = o->x2() != o->x1() || o->y2() != o->y1();
-                canvas.text(c, gb2312ToUtf8(o->text()), o->colour(), std::max(1, static_cast<int>(hgt)),
+                canvas.text(c, gb2312ToUtf8(o->text()), onPaper(o->colour()), std::max(1, static_cast<int>(hgt)),
                             hasSecond ? ang : 0.0);
                 break;
             }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "view/canvas.h"
 #include "view/viewport.h"
@@ -35,6 +36,10 @@ struct DisplayOptions {
     bool backgroundBlack = true;  // fill colour outside the sheet or without raster
     bool paletteColour = false;   // map line colours through the raster palette table
     int resolution = 0;           // scan resolution (dpi) for line widths in symbolized display
+    // The attribute highlight list's choice: points of this code are drawn yellow.
+    std::optional<int32_t> highlightCode;
+    // Drawing for paper: over a 1-bit sheet, white records are drawn black.
+    bool printing = false;
 };
 
 // Hatch of a closed line's fill by its closed kind.
@@ -62,6 +67,8 @@ private:
     void paintObjects(Canvas& canvas, const Viewport& view, const VectorStore& store, const DisplayOptions& o);
     void paintBuffer(Canvas& canvas, const Viewport& view, const VectorStore& store);
     uint32_t lineColour(uint32_t colour) const;
+    uint32_t onPaper(uint32_t colour) const { return m_paper && colour == 0xFFFFFF ? 0x000000 : colour; }
+    bool m_paper = false;  // printing over a 1-bit sheet
     std::vector<CanvasPoint> m_pts;     // reused between lines
     std::vector<int32_t> m_filled;      // closed lines already filled in this paint
     std::vector<int32_t> m_symbolized;  // lines already drawn whole as symbols

@@ -4,6 +4,7 @@
 #include "gui/main_window.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -190,6 +191,26 @@ private slots:
         QCOMPARE(BufferPixel(page, 100, 50), kRed);
         QCOMPARE(BufferPixel(page, 100, 300), 0x00FF00u);
         QCOMPARE(BufferPixel(page, 100, 150), 0xFFFFFFu);
+    }
+
+    void highlightListTurnsPointsOfACodeYellow() {
+        auto* list = m_window->findChild<QListWidget*>(QStringLiteral("highlightList"));
+        QVERIFY(list != nullptr);
+        QCOMPARE(list->count(), 2);  // "无" and the one code of the sheet's point
+        SheetView* v = m_window->sheetView();
+        v->horizontalScrollBar()->setValue(400);  // the point (800, 500) at client (400, 500)
+        auto markerHas = [v](uint32_t colour) {
+            for (int y = 496; y <= 504; ++y)
+                for (int x = 396; x <= 404; ++x)
+                    if (BufferPixel(v->backBuffer(), x, y) == colour) return true;
+            return false;
+        };
+        QVERIFY(markerHas(kRed) && !markerHas(0x00FFFF));
+        list->setCurrentRow(1);
+        QVERIFY(m_window->document().display().highlightCode.has_value());
+        QVERIFY(markerHas(0x00FFFF) && !markerHas(kRed));
+        list->setCurrentRow(0);
+        QVERIFY(markerHas(kRed) && !markerHas(0x00FFFF));
     }
 
     void refusedFileIsReportedInAMessageBox() {

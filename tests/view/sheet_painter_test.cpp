@@ -55,6 +55,52 @@ TEST(SheetPainter, VectorsLandOnTheirPixelsOverTheRaster) {
     EXPECT_EQ(d.pixel(0, 5), 0x000000u);  // the ink pixel at (400, 20) kept by the reduction
 }
 
+// The highlight list's code turns its points yellow; printing over a 1-bit sheet turns
+// white records black (white lines would vanish on paper), and only then.
+TEST(SheetPainter, HighlightedCodeAndPaperColours) {
+    auto store = MakeStore(1000, 800);
+    for (auto [x, code] : {std::pair{100.0f, 7101}, std::pair{200.0f, 3}}) {
+        AttributeBlock a = AttributeBlock::defaults(1, 0x0000FF);
+        a.code = code;
+        store->AddPoint(x, 100, a, 0);
+    }
+    AddLine(*store, {{100, 300}, {400, 300}}, 0, 0, 0xFFFFFF);
+    RasterImage img;
+    ASSERT_TRUE(img.create(1000, 800, 1));
+    RasterDisplay raster;
+    raster.setRaster(&img);
+    SheetPainter painter;
+    const Viewport v = ViewOf(1000, 800, 500, 400, 1.0f, 0, 0);
+    struct Case {
+        std::optional<int32_t> highlight;
+        bool printing, withRaster;
+        uint32_t point7101, point3, whiteLine;
+    } cases[] = {
+        {std::nullopt, false, true, 0x0000FF, 0x0000FF, 0xFFFFFF},
+        {7101, false, true, 0x00FFFF, 0x0000FF, 0xFFFFFF},
+        {3, true, true, 0x0000FF, 0x00FFFF, 0x000000},
+        {std::nullopt, true, false, 0x0000FF, 0x0000FF, 0xFFFFFF},  // no 1-bit sheet under it
+    };
+    for (const Case& c : cases) {
+        DisplayOptions o;
+        o.highlightCode = c.highlight;
+        o.printing = c.printing;
+        o.backgroundBlack = false;
+        RecordingCanvas rec;
+        painter.paint(rec, v, store.get(), c.withRaster ? &raster : nullptr, o);
+        std::vector<uint32_t> markers, lines;
+        for (const auto& op : rec.ops) {
+            if (op.what == "marker") markers.push_back(op.pen.colour);
+            if (op.what == "polyline" || op.what == "line") lines.push_back(op.pen.colour);
+        }
+        ASSERT_EQ(markers.size(), 2u);
+        EXPECT_EQ(markers[0], c.point7101);
+        EXPECT_EQ(markers[1], c.point3);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.whiteLine);
+    }
+}
+
 TEST(SheetPainter, PenStyleWidthAndColourFilter) {
     auto store = MakeStore(1000, 1000);
     const RecordOffset dotted = AddLine(*store, {{10, 10}, {200, 10}}, 0, 0, 0x000000, -2);
