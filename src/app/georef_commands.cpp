@@ -196,7 +196,10 @@ void OpenMatched(CommandHost& h) {
     m.toUserY = back->params.ToUserY;
     m.toPixelX = back->params.ToPixelX;
     m.toPixelY = back->params.ToPixelY;
-    if (t) t->registration().params = back->params;
+    if (t) {
+        t->registration().params = back->params;
+        t->sheetReplaced();
+    }
     h.sheetChanged();
 }
 
@@ -238,6 +241,7 @@ void SelectControlPoints(CommandHost& h) {
 
 void RestoreControlPoints(CommandHost& h) {
     VectorStore* s = h.doc.store();
+    LocatingModeTool* t = LocatingTool(h);
     if (!s || h.doc.currentPath().empty()) return;
     // The document's own vector file, whatever the store holds now (a matched file,
     // or unsaved edits).
@@ -247,6 +251,7 @@ void RestoreControlPoints(CommandHost& h) {
     ReportStoreError(h.op, *s);
     s->setModified(false);
     h.doc.display().matched.on = false;
+    if (t) t->sheetReplaced();
     h.sheetChanged();
 }
 

@@ -45,12 +45,16 @@ public:
     // from the file as opening a sheet fills it (LocateMode kept) and the grid and the
     // frame edges of the previous sheet are dropped.
     void syncWithSheet();
+    // The store's contents were replaced (a file opened or reopened, possibly the same
+    // one): the next syncWithSheet reloads the table.
+    void sheetReplaced() { m_sheetStore = nullptr; }
 
     LocatingPointTable& table() { return m_table; }
     const LocatingPointTable& table() const { return m_table; }
     // The header's locating data as last read or written.
     SheetLocation& location() { return m_location; }
     LocatingGrid& grid() { return m_grid; }
+    const LocatingGrid& grid() const { return m_grid; }
     SheetFrameEdges& frameEdges() { return m_edges; }
     RegistrationState& registration() { return m_registration; }
 

@@ -20,6 +20,7 @@
 #include "view/locating_mode_tool.h"
 #include "view/pixel_canvas.h"
 #include "view/tool_set.h"
+#include "view/view_input.h"
 
 namespace kestrik {
 namespace {
@@ -320,6 +321,12 @@ TEST(GeorefCommands, CheckPointReportsAndShowingThemAgain) {
     EXPECT_NEAR(t.pixelPoints[1].x, 200, 1e-3);
     EXPECT_NEAR(t.mapPoints[1].x, 210, 1e-3);
     EXPECT_NEAR(t.mapPoints[2].y, 300, 1e-3);
+    // The view draws them: map check points red, raster measurements yellow.
+    PixelCanvas c(1000, 800, 0x808080);
+    w.locating().drawRubberBand(c);
+    EXPECT_EQ(c.pixel(200, 195), 0x0000FFu);
+    EXPECT_EQ(c.pixel(210, 205), 0x00FFFFu);
+    EXPECT_EQ(c.pixel(400, 400), 0x808080u);
 }
 
 // The locating grid file: each failure gives its message; a good grid is active until
@@ -368,6 +375,13 @@ TEST(GeorefCommands, LocatingGridFileLoadAndErrors) {
     EXPECT_TRUE(w.op.messages.empty());
     EXPECT_TRUE(w.locating().grid().active);
     EXPECT_EQ(w.locating().grid().rows, 2u);
+    // On a located sheet the map read-out follows the grid (X = x, Y = y here), not
+    // the header's coefficients (X = 1000 + x, Y = 5000 - y).
+    LocateByFormula(w);
+    ViewInput input(w.ctx, w.tools);
+    input.mouseMove(500, 400);
+    ASSERT_FALSE(w.op.status[2].empty());
+    EXPECT_EQ(w.op.status[2].back(), "500.00, 400.00");
     w.run(kClearLocatingPoints);
     EXPECT_FALSE(w.locating().grid().active);
     EXPECT_EQ(w.locating().grid().rows, 0u);
