@@ -213,6 +213,10 @@ bool ViewInput::key(int code, int mx, int my) {
         case scan::kF9:
             if (runCommand) runCommand(32831);
             return true;
+        case scan::kF11:  // raster check points
+        case scan::kF12:  // map check points
+            if (runCommand) runCommand(code == scan::kF11 ? 32859 : 32860);
+            return true;
         default:
             return false;
     }

@@ -295,11 +295,16 @@ TEST(GeorefCommands, CheckPointReportsAndShowingThemAgain) {
         std::ofstream f(w.dir.file("sheet.txt"), std::ios::binary | std::ios::app);
         f << utf8ToGb2312("粗差点号= 0  粗差=        0.0000\r\n\r\n");
     }
-    w.run(kSelectMapCheckPoints);
+    // F12 and F11 from the view's keys.
+    ViewInput input(w.ctx, w.tools);
+    input.runCommand = [&w](int id) { CoreCommands().run(id, w.host); };
+    ASSERT_TRUE(input.key(scan::kF12, 0, 0));
+    EXPECT_EQ(w.locating().table().locateMode, kMapCheckPoints);
     EXPECT_EQ(w.locating().table().count, 0);
     w.click(200, 200);
     w.click(600, 300);
-    w.run(kSelectRasterCheckPoints);
+    ASSERT_TRUE(input.key(scan::kF11, 0, 0));
+    EXPECT_EQ(w.locating().table().locateMode, kRasterCheckPoints);
     ASSERT_EQ(w.locating().table().count, 2);  // F11 measures the F12 points
     w.op.promptAnswers = {std::string("1")};
     w.click(210, 200);  // 10 pixels = 10 m east of map check point 1
