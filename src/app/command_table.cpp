@@ -65,8 +65,8 @@ constexpr std::array kVector = {
     CommandEntry{32840, "删除矢量文件", "Delete Vector File", ""},
     CommandEntry{32870, "当前矢量和细化影像依附到", "Current Vector attach to", ""},
     kSep,
-    CommandEntry{32863, "选择检查点", "Select Check Points", ""},
-    CommandEntry{32864, "中误差", "RMS Error", ""},
+    CommandEntry{32863, "选择检查点", "Select Check Point", ""},
+    CommandEntry{32864, "中误差", "Middle error", ""},
     kSep,
     CommandEntry{32936, "延伸到边界", "Extend to Boundary", ""},
     CommandEntry{32937, "在边界处截断", "Cut at Boundary", ""},
@@ -190,14 +190,14 @@ constexpr std::array kText = {
 };
 
 constexpr std::array kRegistration = {
-    CommandEntry{32849, "选择配准控制点", "Select Registration Control Points", ""},
-    CommandEntry{32872, "恢复控制点", "Restore Control Points", ""},
-    CommandEntry{32838, "求配准参数", "Solve Registration Parameters", ""},
+    CommandEntry{32849, "选择套合控制点", "Select Join Point", ""},
+    CommandEntry{32872, "控制点恢复", "Restore Control Points", ""},
+    CommandEntry{32838, "配准参数求解", "Solve Registration Parameters", ""},
     CommandEntry{32851, "粗差检测", "Gross-Error Detection", ""},
     kSep,
-    CommandEntry{32859, "影像检查点", "Image Check Points", "F11"},
-    CommandEntry{32860, "地图检查点", "Map Check Points", "F12"},
-    CommandEntry{32861, "配准中误差", "Registration RMS Error", ""},
+    CommandEntry{32859, "选择影像检查点", "Image Check Points", "F11"},
+    CommandEntry{32860, "选择地形图检查点", "Map Check Points", "F12"},
+    CommandEntry{32861, "套合中误差", "Registration RMS Error", ""},
     CommandEntry{32862, "清除检查点", "Clear Check Points", ""},
     CommandEntry{32875, "显示检查点", "Show Check Points", ""},
 };

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "app/command_table.h"
+#include "app/georef_commands.h"
 #include "app/message_text.h"
 #include "app/profile.h"
 #include "app/settings_form.h"
@@ -36,6 +37,7 @@
 #include "vector/vector_store.h"
 #include "view/attribute_form.h"
 #include "view/attribute_highlight.h"
+#include "view/locating_mode_tool.h"
 
 namespace kestrik {
 
@@ -112,7 +114,10 @@ bool MainWindow::runCommand(int id) {
 void MainWindow::registerHandlers() {
     auto redraw = [this] { m_view->redraw(); };
     m_handlers[cmd::kOpen] = [this] {
-        if (m_doc.OpenCommand(m_op) != OpenOutcome::Cancelled) afterOpen();
+        const OpenOutcome r = m_doc.OpenCommand(m_op);
+        if (r == OpenOutcome::Cancelled) return;
+        afterOpen();
+        locateAfterOpen(r);
     };
     m_handlers[cmd::kSaveVector] = [this] { m_doc.SaveVectorCommand(m_op); };
     m_handlers[cmd::kConfig] = [this] {
@@ -578,7 +583,14 @@ void MainWindow::chooseTool(int id) {
 OpenOutcome MainWindow::openPath(const QString& path) {
     const OpenOutcome r = m_doc.OpenPath(m_op, path.toStdString());
     if (r != OpenOutcome::Refused) afterOpen();
+    locateAfterOpen(r);
     return r;
+}
+
+void MainWindow::locateAfterOpen(OpenOutcome r) {
+    // A sheet opened while the locating tool is current starts locating it.
+    if ((r == OpenOutcome::Raster || r == OpenOutcome::VectorOnly) && m_tools.currentId() == kToolLocate)
+        runCommand(georef_cmd::kLocate);
 }
 
 void MainWindow::afterOpen() {
@@ -588,6 +600,7 @@ void MainWindow::afterOpen() {
         AddRecentFile(m_doc.paths().settingsDir, m_doc.currentPath());
         refreshRecentFiles();
     }
+    if (auto* t = dynamic_cast<LocatingModeTool*>(m_tools.tool(kToolLocate))) t->sheetReplaced();
     m_view->sheetChanged();
     if (!m_doc.currentPath().empty()) setWindowTitle(Q(m_doc.currentPath()) + QStringLiteral(" - Kestrik"));
     refreshActions();

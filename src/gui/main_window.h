@@ -56,6 +56,7 @@ private:
     void refreshActions();
     void refreshLayerList();
     void afterOpen();
+    void locateAfterOpen(OpenOutcome r);
     void chooseTool(int id);
     void zoomCommand(int id);
     void layerOperation(int op, bool askTarget, const char* title);

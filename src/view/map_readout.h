@@ -6,8 +6,11 @@
 
 namespace kestrik {
 
+struct LocatingGrid;
+
 // Converts (x, y) in place from sheet pixels to map metres; false (unchanged) when
-// the header says the sheet is not located. `header` holds the 272 header bytes.
-bool SheetPixelToMap(const uint8_t* header, double& x, double& y);
+// the header says the sheet is not located. `header` holds the 272 header bytes. An
+// active locating grid, when given, is used instead of the header's coefficients.
+bool SheetPixelToMap(const uint8_t* header, double& x, double& y, const LocatingGrid* grid = nullptr);
 
 }  // namespace kestrik

@@ -66,6 +66,30 @@ FillStyle FillForClosedKind(uint8_t kind) {
     }
 }
 
+void MatchedOverlay::toMatched(double& x, double& y) const {
+    const double u = x, v = y;
+    x = toUserX[0] * u + toUserX[1] * v + toUserX[2];
+    y = toUserY[0] * u + toUserY[1] * v + toUserY[2];
+}
+
+void MatchedOverlay::toRaster(double& x, double& y) const {
+    const double u = x, v = y;
+    x = toPixelX[0] * u + toPixelX[1] * v + toPixelX[2];
+    y = toPixelY[0] * u + toPixelY[1] * v + toPixelY[2];
+}
+
+double MatchedOverlay::rasterScale() const {
+    const double det = toPixelX[0] * toPixelY[1] - toPixelX[1] * toPixelY[0];
+    return std::isfinite(det) ? std::sqrt(std::fabs(det)) : 1.0;
+}
+
+CanvasPoint SheetPainter::toClient(const Viewport& view, float x, float y) const {
+    if (!m_overlay) return ToClient(view, x, y);
+    double rx = x, ry = y;
+    m_overlay->toRaster(rx, ry);
+    return {view.clientX(rx), view.clientY(ry)};
+}
+
 uint32_t SheetPainter::lineColour(uint32_t colour) const {
     if (rasterPalette.empty()) return colour;
     size_t best = 0;
@@ -93,7 +117,27 @@ void SheetPainter::paint(Canvas& canvas, const Viewport& view, const VectorStore
     if (rasterShown) raster->draw(canvas, view);
     if (!o.showVectors || !store) return;
 
-    const SheetRect r = view.visibleRect();
+    m_overlay = o.matched.on && o.matched.vectorPath == store->vectorPath() ? &o.matched : nullptr;
+    SheetRect r = view.visibleRect();
+    if (m_overlay && !r.empty()) {
+        // The visible rectangle in matched-file coordinates: the bounding box of its
+        // four corners, clipped to the matched sheet.
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        const double cx[2] = {double(r.left), double(r.right)}, cy[2] = {double(r.top), double(r.bottom)};
+        for (double px : cx)
+            for (double py : cy) {
+                double x = px, y = py;
+                m_overlay->toMatched(x, y);
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+        const double w = store->sheetWidth(), h = store->sheetHeight();
+        const bool finite = std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1);
+        r = !finite ? SheetRect{}
+                    : SheetRect{static_cast<int>(std::clamp(std::floor(x0), 0.0, w)),
+                                static_cast<int>(std::clamp(std::floor(y0), 0.0, h)),
+                                static_cast<int>(std::clamp(std::ceil(x1) + 1, 0.0, w)),
+                                static_cast<int>(std::clamp(std::ceil(y1) + 1, 0.0, h))};
+    }
     m_filled.clear();
     m_symbolized.clear();
     if (!r.empty()) {
@@ -104,6 +148,7 @@ void SheetPainter::paint(Canvas& canvas, const Viewport& view, const VectorStore
     }
     paintObjects(canvas, view, *store, o);
     paintBuffer(canvas, view, *store);
+    m_overlay = nullptr;
 }
 
 void SheetPainter::paintTile(Canvas& canvas, const Viewport& view, const VectorStore& store, const DisplayOptions& o,
@@ -123,7 +168,7 @@ void SheetPainter::paintTile(Canvas& canvas, const Viewport& view, const VectorS
         if (*kind == RecordKind::Point) {
             const auto p = store.pointAt(off);
             if (!p || !p->live() || store.IsHidden(p->layer(), p->colour())) continue;
-            const CanvasPoint c = ToClient(view, p->x(), p->y());
+            const CanvasPoint c = toClient(view, p->x(), p->y());
             const bool highlighted = o.highlightCode && p->attributes().code == *o.highlightCode;
             const uint32_t colour = highlighted ? 0x00FFFF : onPaper(p->colour());
             const bool drewSymbol = o.symbolized && p->symbolNumber() != 0 && symbols.names && symbols.points &&
@@ -156,7 +201,7 @@ void SheetPainter::paintTile(Canvas& canvas, const Viewport& view, const VectorS
             if (std::find(m_symbolized.begin(), m_symbolized.end(), off) != m_symbolized.end()) continue;
             std::vector<CanvasPoint> whole;
             whole.reserve(static_cast<size_t>(n));
-            for (int j = 0; j < n; ++j) whole.push_back(ToClient(view, l->x(j), l->y(j)));
+            for (int j = 0; j < n; ++j) whole.push_back(toClient(view, l->x(j), l->y(j)));
             if (DrawLineSymbol(canvas, *symbols.lines, sym, whole, pen.colour, PointSymbolSize(o.resolution, s),
                                symbols.points)) {
                 m_symbolized.push_back(off);
@@ -168,11 +213,11 @@ void SheetPainter::paintTile(Canvas& canvas, const Viewport& view, const VectorS
         // outside the tile.
         m_pts.clear();
         size_t k = e.second < static_cast<uint32_t>(n) ? e.second : 0;
-        CanvasPoint last = ToClient(view, l->x(k), l->y(k));
+        CanvasPoint last = toClient(view, l->x(k), l->y(k));
         m_pts.push_back(last);
         for (size_t j = k + 1; j < static_cast<size_t>(n); ++j) {
             const float x = l->x(j), y = l->y(j);
-            const CanvasPoint c = ToClient(view, x, y);
+            const CanvasPoint c = toClient(view, x, y);
             const bool outside = x < tx0 || x >= tx1 || y < ty0 || y >= ty1;
             if (std::fabs(c.x - last.x) > 1 || std::fabs(c.y - last.y) > 1 || outside || j + 1 == size_t(n)) {
                 m_pts.push_back(c);
@@ -191,7 +236,7 @@ void SheetPainter::paintTile(Canvas& canvas, const Viewport& view, const VectorS
             for (int en = 0; en < 2; ++en) {
                 if (nodes[en] != 0) continue;
                 if (o.elevationMode == 2 && store.EndIsShared(ends[en].x, ends[en].y, off)) continue;
-                const CanvasPoint c = ToClient(view, ends[en].x, ends[en].y);
+                const CanvasPoint c = toClient(view, ends[en].x, ends[en].y);
                 canvas.marker(c, MarkerShape::Square, 3, mark);
             }
         }
@@ -200,9 +245,9 @@ void SheetPainter::paintTile(Canvas& canvas, const Viewport& view, const VectorS
             m_filled.push_back(off);
             std::vector<CanvasPoint> ring;
             ring.reserve(static_cast<size_t>(n));
-            for (int j = 0; j < n; ++j) ring.push_back(ToClient(view, l->x(j), l->y(j)));
+            for (int j = 0; j < n; ++j) ring.push_back(toClient(view, l->x(j), l->y(j)));
             canvas.polygon(ring, pen, pen.colour, FillForClosedKind(l->closedFlag()));
-            canvas.marker(ToClient(view, l->labelX(), l->labelY()), MarkerShape::Diamond, 10,
+            canvas.marker(toClient(view, l->labelX(), l->labelY()), MarkerShape::Diamond, 10,
                           Pen{kRed, 1, PenStyle::Solid});
         }
     }
@@ -212,13 +257,15 @@ void SheetPainter::paintObjects(Canvas& canvas, const Viewport& view, const Vect
     const TileIndex& index = store.tileIndex();
     if (index.slotCount() == 0) return;
     const TileSlot ts = index.slot(0);
-    const double s = view.scale();
+    // Radii and text heights are in store units; under the overlay, in matched-file units.
+    const double k = m_overlay ? m_overlay->rasterScale() : 1.0;
+    const double s = view.scale() / (k > 0 ? k : 1.0);
     for (uint16_t i = 0; i < ts.count; ++i) {
         const TileEntry e = index.entry(0, i);
         const auto o = store.objectAt(static_cast<RecordOffset>(e.record));
         if (!o || !o->live() || store.IsHidden(o->layer(), o->colour())) continue;
         const Pen pen{onPaper(o->colour()), 1, PenStyle::Solid};
-        const CanvasPoint c = ToClient(view, o->x1(), o->y1());
+        const CanvasPoint c = toClient(view, o->x1(), o->y1());
         switch (o->kind()) {
             case RecordKind::Text: {
                 const auto font = o->font();
@@ -266,7 +313,7 @@ void SheetPainter::paintBuffer(Canvas& canvas, const Viewport& view, const Vecto
     pen.width = std::max(1, static_cast<int>(std::min(w, 100.0)));
     if (b.count() > 2 && b[0] == b[b.count() - 1u]) pen.style = PenStyle::DashDot;
     m_pts.clear();
-    for (size_t i = 0; i < b.count(); ++i) m_pts.push_back(ToClient(view, b[i].x, b[i].y));
+    for (size_t i = 0; i < b.count(); ++i) m_pts.push_back(toClient(view, b[i].x, b[i].y));
     canvas.polyline(m_pts, pen);
 }
 

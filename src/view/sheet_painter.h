@@ -4,9 +4,11 @@
 // anything that renders a sheet without a window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "view/canvas.h"
 #include "view/viewport.h"
@@ -27,6 +29,25 @@ struct SymbolSet {
     const LineSymbolLibrary* lines = nullptr;
 };
 
+// The matched-overlay display: the store holds a matched vector file in its own
+// coordinates over the raster of the document. A record at (X, Y) of the matched file
+// is drawn at the raster pixel (toPixelX(X, Y), toPixelY(X, Y)); the tiles walked are
+// those of the bounding box of the visible rectangle's corners taken to the matched
+// file with toUserX, toUserY. Each set is (coefficient of x, of y, constant), the
+// registration parameters of the last solve as its report gives them back.
+struct MatchedOverlay {
+    bool on = false;
+    // The matched file; the overlay applies only while the store still holds it.
+    std::string vectorPath;
+    std::array<double, 3> toUserX{}, toUserY{};    // raster pixel -> matched file
+    std::array<double, 3> toPixelX{}, toPixelY{};  // matched file -> raster pixel
+
+    void toMatched(double& x, double& y) const;
+    void toRaster(double& x, double& y) const;
+    // Length scale of toRaster (square root of its determinant), for radii and heights.
+    double rasterScale() const;
+};
+
 // The document's display switches.
 struct DisplayOptions {
     bool showRaster = true;
@@ -40,6 +61,7 @@ struct DisplayOptions {
     std::optional<int32_t> highlightCode;
     // Drawing for paper: over a 1-bit sheet, white records are drawn black.
     bool printing = false;
+    MatchedOverlay matched;       // switched on by Open Matched Vector File
 };
 
 // Hatch of a closed line's fill by its closed kind.
@@ -69,9 +91,12 @@ private:
     uint32_t lineColour(uint32_t colour) const;
     uint32_t onPaper(uint32_t colour) const { return m_paper && colour == 0xFFFFFF ? 0x000000 : colour; }
     bool m_paper = false;  // printing over a 1-bit sheet
-    std::vector<CanvasPoint> m_pts;     // reused between lines
-    std::vector<int32_t> m_filled;      // closed lines already filled in this paint
-    std::vector<int32_t> m_symbolized;  // lines already drawn whole as symbols
+    // Store coordinates to the client, through the matched overlay while it applies.
+    CanvasPoint toClient(const Viewport& view, float x, float y) const;
+    const MatchedOverlay* m_overlay = nullptr;  // set for the duration of one paint
+    std::vector<CanvasPoint> m_pts;             // reused between lines
+    std::vector<int32_t> m_filled;              // closed lines already filled in this paint
+    std::vector<int32_t> m_symbolized;          // lines already drawn whole as symbols
 };
 
 // The line colours of the palette-colour option: a colour whose nearest raster palette

@@ -8,6 +8,7 @@
 #include "app/operator.h"
 #include "app/text_encoding.h"
 #include "vector/vector_store.h"
+#include "view/locating_mode_tool.h"
 #include "view/map_readout.h"
 
 namespace kestrik {
@@ -101,7 +102,9 @@ void ViewInput::mouseMove(int x, int y) {
         m_ctx.op->setStatus(3, pixelText(sx, sy));
         m_ctx.op->setStatus(0, attributeText());
         double mx = sx, my = sy;
-        if (SheetPixelToMap(m_ctx.store->header().bytes().data(), mx, my)) {
+        // The locating grid lives with the locating tool mode; while active it maps.
+        const auto* locating = dynamic_cast<const LocatingModeTool*>(m_tools.tool(kToolLocate));
+        if (SheetPixelToMap(m_ctx.store->header().bytes().data(), mx, my, locating ? &locating->grid() : nullptr)) {
             char buf[96];
             std::snprintf(buf, sizeof buf, "%.2f, %.2f", mx, my);
             m_ctx.op->setStatus(2, buf);

@@ -160,3 +160,44 @@ TEST(SheetPainter, ClosedLineWithLabelIsFilledAndMarked) {
 
 }  // namespace
 }  // namespace kestrik
+
+namespace kestrik {
+namespace {
+
+// A matched vector file in its own coordinates (X = 2x + 100, Y = 2y + 100 of the
+// raster) is drawn where the registration puts it on the raster, including records in
+// tiles that the raster's visible rectangle would not reach; the overlay holds only
+// while the store holds the matched file.
+TEST(SheetPainter, MatchedOverlayDrawsTheMatchedFileOnTheRaster) {
+    auto store = testing::MakeStore(2000, 1400);
+    store->setVectorPath("matched.vec");
+    testing::AddLine(*store, {{300, 300}, {700, 300}}, 0, 0, 0x0000FF);    // raster (100,100)-(300,100)
+    testing::AddLine(*store, {{1500, 900}, {1700, 900}}, 0, 0, 0x00FF00);  // tile (2, 2); raster (700,400)-(800,400)
+    DisplayOptions o;
+    o.matched.on = true;
+    o.matched.vectorPath = "matched.vec";
+    o.matched.toUserX = {2, 0, 100};
+    o.matched.toUserY = {0, 2, 100};
+    o.matched.toPixelX = {0.5, 0, -50};
+    o.matched.toPixelY = {0, 0.5, -50};
+    SheetPainter painter;
+    Viewport v;
+    v.setSheetSize(1000, 700, true);
+    v.setClientSize(900, 600);
+
+    PixelCanvas c(900, 600, 0x808080);
+    painter.paint(c, v, store.get(), nullptr, o);
+    EXPECT_EQ(c.pixel(200, 100), 0x0000FFu);
+    EXPECT_EQ(c.pixel(750, 400), 0x00FF00u);
+    EXPECT_NE(c.pixel(500, 300), 0x0000FFu);  // not where the matched coordinates would put it
+
+    // Another file in the store: drawn in its own coordinates again.
+    o.matched.vectorPath = "other.vec";
+    PixelCanvas d(900, 600, 0x808080);
+    painter.paint(d, v, store.get(), nullptr, o);
+    EXPECT_EQ(d.pixel(500, 300), 0x0000FFu);
+    EXPECT_NE(d.pixel(200, 100), 0x0000FFu);
+}
+
+}  // namespace
+}  // namespace kestrik
