@@ -12,9 +12,12 @@
 // Rasters of other depths (4-, 8- and 24-bit) get reduced copies of their own, each
 // pixel the average colour of its 2 x 2 block, so that a whole-sheet view samples a
 // copy of about the client's size instead of the full sheet; a paint picks the finest
-// level no coarser than the view scale (a copy is never magnified). Drawing a 14,000
-// x 10,000 24-bit sheet at whole-sheet scale into the pixel canvas took 31.6 ms from
-// the full image and takes 2.8 ms from the copies (bench_view).
+// level no coarser than the view scale (a copy is never magnified). On a 14,000 x
+// 10,000 sheet at whole-sheet scale (1920 x 1080 client) the workstation's Qt canvas,
+// which copies the source rectangle it is given, took 0.4 s (8-bit) and 1.1-1.8 s
+// (24-bit) per paint from the full image and takes 5-10 ms from the copies; the first
+// paint builds them in 0.3 s and 0.8 s. The pixel canvas of bench_view samples only
+// the client's pixels and gains less (10.3 -> 8.6 ms, 10.7 -> 8.7 ms).
 #pragma once
 
 #include <cstdint>
