@@ -97,11 +97,13 @@ void Document::RasterChanged(bool sizeChanged, bool keepSkeleton) {
     if (!sizeChanged || !m_store) return;
     // The header's size is the sheet the store indexes: the tile grid follows it, and
     // every record is registered again on the new grid.
-    VectorFileHeader& h = m_store->header();
-    h.setWidth(static_cast<uint32_t>(r->width()));
-    h.setHeight(static_cast<uint32_t>(r->height()));
     m_store->environment().rasterWidth = m_env.rasterWidth;
     m_store->environment().rasterHeight = m_env.rasterHeight;
+    VectorFileHeader& h = m_store->header();
+    const auto w = static_cast<uint32_t>(r->width()), ht = static_cast<uint32_t>(r->height());
+    if (h.width() == w && h.height() == ht) return;  // a mirror or a half turn
+    h.setWidth(w);
+    h.setHeight(ht);
     m_store->RebuildIndex();
 }
 
