@@ -5,6 +5,9 @@
 //   BM_RepaintWholeSheet  whole-sheet scale (about 9.3 sheet pixels per screen pixel)
 //   BM_Repaint1to1        1:1 in the middle of the sheet
 //   BM_ScrollScreen1to1   one screen down at 1:1 and the repaint that follows
+//   BM_RepaintWholeColourSheet/8, /24
+//                         whole-sheet scale on a 14,000 x 10,000 gray (8-bit) or true
+//                         colour (24-bit) sheet, raster only
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -109,6 +112,44 @@ void BM_ScrollScreen1to1(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScrollScreen1to1)->Unit(benchmark::kMillisecond);
+
+// A large scanned colour or gray sheet: a smooth background with darker strokes.
+struct ColourSheet {
+    RasterImage raster;
+    RasterDisplay display;
+    SheetPainter painter;
+    DisplayOptions options;
+
+    explicit ColourSheet(uint32_t bits) {
+        raster.create(kW, kH, bits);
+        std::mt19937 rng(99);
+        for (int r = 0; r < kH; ++r) {
+            uint8_t* row = raster.storedRow(r);
+            const int bytes = kW * static_cast<int>(bits / 8);
+            for (int i = 0; i < bytes; ++i) row[i] = static_cast<uint8_t>(160 + ((i / 3 + r) & 63));
+            // A few dark strokes across each row.
+            for (int k = 0; k < 8; ++k) row[static_cast<size_t>(rng() % static_cast<uint32_t>(bytes))] = 20;
+        }
+        display.setRaster(&raster);
+    }
+};
+
+void BM_RepaintWholeColourSheet(benchmark::State& state) {
+    static ColourSheet gray(8), colour(24);
+    ColourSheet& s = state.range(0) == 8 ? gray : colour;
+    Viewport v;
+    v.setSheetSize(kW, kH, false);
+    v.setClientSize(kClientW, kClientH);
+    v.toggleWholeSheet();
+    PixelCanvas canvas(kClientW, kClientH);
+    s.painter.paint(canvas, v, nullptr, &s.display, s.options);  // builds the reduced copies once
+    for (auto _ : state) {
+        s.painter.paint(canvas, v, nullptr, &s.display, s.options);
+        benchmark::DoNotOptimize(canvas.pixels().data());
+    }
+    state.counters["scale"] = v.scale();
+}
+BENCHMARK(BM_RepaintWholeColourSheet)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "app/command_registry.h"
 
 #include "app/georef_commands.h"
+#include "app/raster_commands.h"
 
 namespace kestrik {
 
@@ -22,6 +23,7 @@ CommandRegistry& CoreCommands() {
         CommandRegistry r;
         // Each area adds its commands here.
         AddGeorefCommands(r);
+        AddRasterCommands(r);
         return r;
     }();
     return registry;

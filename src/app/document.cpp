@@ -60,10 +60,10 @@ void Document::syncEnvironment() {
     m_env.setLayerTable(bytes);
     m_env.autosaveEdits = m_settings.autosaveEdits;
     m_display.backgroundBlack = m_settings.backgroundIsBlack();
-    if (!m_raster.empty()) {
-        m_env.rasterWidth = static_cast<uint32_t>(m_raster.width());
-        m_env.rasterHeight = static_cast<uint32_t>(m_raster.height());
-        m_env.rasterResolution = static_cast<uint16_t>(std::clamp(m_raster.xDpi(), 0, 65535));
+    if (const RasterImage* r = raster()) {
+        m_env.rasterWidth = static_cast<uint32_t>(r->width());
+        m_env.rasterHeight = static_cast<uint32_t>(r->height());
+        m_env.rasterResolution = static_cast<uint16_t>(std::clamp(r->xDpi(), 0, 65535));
     }
     m_display.resolution = m_env.rasterResolution;
     if (m_store) {
@@ -79,19 +79,52 @@ void Document::syncEnvironment() {
 
 bool Document::modified() const { return m_store && m_store->modified(); }
 
+const RasterImage* Document::raster() const {
+    return m_raster.library && m_raster.library->isValid() ? &m_raster.library->block() : nullptr;
+}
+
+RasterImage& Document::rasterImage() {
+    if (!m_raster.library) m_raster.library = std::make_unique<LibraryImage>();
+    return m_raster.library->block();
+}
+
+void Document::RasterChanged(bool sizeChanged, bool keepSkeleton) {
+    ++m_rasterRevision;
+    if (!keepSkeleton) std::vector<uint8_t>().swap(m_raster.thinBuffer);
+    const RasterImage* r = raster();
+    if (!r) return;
+    syncEnvironment();
+    if (!sizeChanged || !m_store) return;
+    // The header's size is the sheet the store indexes: the tile grid follows it, and
+    // every record is registered again on the new grid.
+    m_store->environment().rasterWidth = m_env.rasterWidth;
+    m_store->environment().rasterHeight = m_env.rasterHeight;
+    VectorFileHeader& h = m_store->header();
+    const auto w = static_cast<uint32_t>(r->width()), ht = static_cast<uint32_t>(r->height());
+    if (h.width() == w && h.height() == ht) return;  // a mirror or a half turn
+    h.setWidth(w);
+    h.setHeight(ht);
+    m_store->RebuildIndex();
+}
+
 int Document::sheetWidth() const {
-    int64_t w = m_raster.empty() ? 0 : m_raster.width();
+    const RasterImage* r = raster();
+    int64_t w = r ? r->width() : 0;
     if (m_store) w = std::max<int64_t>(w, m_store->sheetWidth());
     return static_cast<int>(std::min<int64_t>(w, INT32_MAX));
 }
 
 int Document::sheetHeight() const {
-    int64_t h = m_raster.empty() ? 0 : m_raster.height();
+    const RasterImage* r = raster();
+    int64_t h = r ? r->height() : 0;
     if (m_store) h = std::max<int64_t>(h, m_store->sheetHeight());
     return static_cast<int>(std::min<int64_t>(h, INT32_MAX));
 }
 
-bool Document::binaryRaster() const { return !m_raster.empty() && m_raster.bitsPerPixel() == 1; }
+bool Document::binaryRaster() const {
+    const RasterImage* r = raster();
+    return r && r->bitsPerPixel() == 1;
+}
 
 OpenOutcome Document::OpenCommand(Operator& op) {
     if (m_store && m_store->modified() && op.askYesNo(MessageText(MessageId::SaveVectorFile))) {
@@ -145,7 +178,9 @@ OpenOutcome Document::OpenPath(Operator& op, const std::string& path) {
         const size_t got = std::fread(header, 1, sizeof header, f);
         std::fclose(f);
         if (got != sizeof header) return OpenOutcome::Refused;
-        m_raster.clear();
+        m_raster.drop();
+        std::vector<uint8_t>().swap(m_raster.thinBuffer);
+        ++m_rasterRevision;
         m_env.rasterWidth = 0;
         m_env.rasterHeight = 0;
         m_path = path;
@@ -158,18 +193,22 @@ OpenOutcome Document::OpenPath(Operator& op, const std::string& path) {
         op.message(PleaseOpenRasterText(), MessageIcon::Warning);
         return OpenOutcome::Refused;
     }
-    RasterImage loaded;
-    std::string error;
-    bool ok = false;
+    std::unique_ptr<LibraryImage> loaded;
     {
         WaitCursor wait(op);
-        ok = loadImage(path, code, loaded, error) && !loaded.empty();
+        loaded = std::make_unique<LibraryImage>(path, code);
     }
-    if (!ok) {
+    if (!loaded->isValid()) {
         op.message(MessageText(MessageId::LoadRasterError), MessageIcon::Error);
         return OpenOutcome::Refused;
     }
-    m_raster.swap(loaded);
+    // The new library image replaces the old one only once it has loaded, so a file
+    // that cannot be read leaves the open sheet as it was.
+    m_raster.drop();
+    m_raster.library = std::move(loaded);
+    initialiseRaster(m_raster, kRasterBlueOnBlack);
+    std::vector<uint8_t>().swap(m_raster.thinBuffer);
+    ++m_rasterRevision;
     m_path = path;
     if (rememberLastFile) SaveLastOpenedFile(m_paths.settingsDir, path);
     openStore(op, replaceExtension3(path, "vec"));
@@ -179,12 +218,12 @@ OpenOutcome Document::OpenPath(Operator& op, const std::string& path) {
 
 bool Document::AutoVectorizeCommand(Operator& op, const SheetRect& range) {
     VectorizeDocument& v = m_vectorize;
-    if (m_raster.empty()) {
+    if (RasterImage* r = m_raster.rasterHandle(); !r) {
         v.raster = BitPlane{};
     } else {
-        v.raster = m_raster.bitPlane();
-        v.bitsPerPixel = static_cast<int>(m_raster.bitsPerPixel());
-        v.rasterHeader = oneBitBitmapHeader(m_raster.width(), m_raster.height());
+        v.raster = r->bitPlane();
+        v.bitsPerPixel = static_cast<int>(r->bitsPerPixel());
+        v.rasterHeader = oneBitBitmapHeader(r->width(), r->height());
     }
     v.rasterPath = m_path;
     v.store = m_store.get();
@@ -203,6 +242,8 @@ bool Document::AutoVectorizeCommand(Operator& op, const SheetRect& range) {
         s.selection = {static_cast<uint32_t>(range.left), static_cast<uint32_t>(range.top),
                        static_cast<uint32_t>(range.right), static_cast<uint32_t>(range.bottom)};
     const bool ran = AutoVectorize(v, op);
+    // The run cleans the skeleton's line ends on the raster rows themselves.
+    if (ran) ++m_rasterRevision;
     m_settings.regionMode = s.regionMode;
     m_settings.mapType = s.mapType;
     m_settings.crossingTreatment = s.crossingTreatment;

@@ -13,6 +13,7 @@
 #include "app/layer_table.h"
 #include "app/operator.h"
 #include "app/settings.h"
+#include "raster/raster_document.h"
 #include "raster/raster_image.h"
 #include "vector/store_environment.h"
 #include "vectorize/vectorization_driver.h"
@@ -35,6 +36,11 @@ enum class OpenOutcome {
 
 class Document {
 public:
+    // A binary raster keeps the colours of its file (black ink on white) on the
+    // screen: the black-background setting colours the area around the sheet and the
+    // layer colours, not the raster's own colour table (which a save would write).
+    static constexpr bool kRasterBlueOnBlack = false;
+
     // Reads the settings block and the layer table (defaults when absent).
     explicit Document(ConfigPaths paths);
     ~Document();
@@ -64,8 +70,23 @@ public:
     StoreEnvironment& environment() { return m_env; }
 
     VectorStore* store() const { return m_store.get(); }
-    const RasterImage* raster() const { return m_raster.empty() ? nullptr : &m_raster; }
-    RasterImage& rasterImage() { return m_raster; }
+    // The raster's pixel block, or null when no raster is open.
+    const RasterImage* raster() const;
+    // The pixel block for editing; an empty image when no raster is open. Whoever
+    // edits it calls RasterChanged afterwards.
+    RasterImage& rasterImage();
+    // The raster as the raster commands see it: the library image, its depth, row
+    // length, display palette, size pair and skeleton buffer.
+    RasterDocument& rasterDocument() { return m_raster; }
+    const RasterDocument& rasterDocument() const { return m_raster; }
+    // After a command changed the raster: the store's environment takes the raster's
+    // size and resolution again, and when `sizeChanged` the vector file header takes
+    // the new width and height (the tile grid is rebuilt for it). A skeleton kept from
+    // the old pixels is dropped unless `keepSkeleton`. Bumps rasterRevision().
+    void RasterChanged(bool sizeChanged, bool keepSkeleton = false);
+    // Rises by one whenever the raster is replaced or its pixels change, so that a
+    // view holding reduced copies of it knows when to drop them.
+    uint64_t rasterRevision() const { return m_rasterRevision; }
     const std::string& currentPath() const { return m_path; }
     bool modified() const;
 
@@ -99,7 +120,8 @@ private:
     LayerTable m_layers;
     DisplayOptions m_display;
     StoreEnvironment m_env;
-    RasterImage m_raster;
+    RasterDocument m_raster;
+    uint64_t m_rasterRevision = 0;
     std::unique_ptr<VectorStore> m_store;
     std::string m_path;
     std::optional<SymbolNameTable> m_symbolNames;

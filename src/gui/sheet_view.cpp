@@ -115,12 +115,17 @@ SheetView::SheetView(Document& doc, ToolContext& ctx, ToolSet& tools, ViewInput&
     m_view.setClientSize(viewport()->width(), viewport()->height());
 }
 
-void SheetView::sheetChanged() {
+void SheetView::refreshRaster() {
+    m_rasterRevision = m_doc.rasterRevision();
     m_raster.setRaster(m_doc.raster());
     m_painter.rasterPalette.clear();
     if (const RasterImage* r = m_doc.raster(); r && r->bitsPerPixel() > 1 && r->bitsPerPixel() <= 8)
         for (const Rgb& c : r->palette())
             m_painter.rasterPalette.push_back(uint32_t{c.r} | (uint32_t{c.g} << 8) | (uint32_t{c.b} << 16));
+}
+
+void SheetView::sheetChanged() {
+    refreshRaster();
     m_ctx.store = m_doc.store();
     m_ctx.pick.clear();
     m_painter.symbols = m_doc.symbols();
@@ -191,6 +196,8 @@ void SheetView::redraw() {
         m_buffer = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
         m_canvas.setImage(&m_buffer);
     }
+    // A command changed the raster's pixels in place: the reduced copies are stale.
+    if (m_doc.rasterRevision() != m_rasterRevision) refreshRaster();
     m_painter.paint(m_canvas, m_view, m_doc.store(), &m_raster, m_doc.display());
     if (m_doc.display().showVectors)
         if (Tool* t = m_tools.current()) t->drawRubberBand(m_canvas);

@@ -54,6 +54,9 @@ protected:
 private:
     void updateScrollBars();
     QPoint mouseInView() const;
+    // Takes the document's raster again: drops the reduced copies and reloads the
+    // palette (after the raster was replaced or its pixels changed).
+    void refreshRaster();
 
     Document& m_doc;
     ToolContext& m_ctx;
@@ -65,6 +68,7 @@ private:
     QImage m_buffer;
     QPainterCanvas m_canvas;
     bool m_settingBars = false;
+    uint64_t m_rasterRevision = 0;  // the document's raster revision last shown
 };
 
 }  // namespace kestrik

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "raster/raster_image.h"
@@ -115,6 +116,112 @@ int PyramidLevelFor(float scale) {
     return k;
 }
 
+namespace {
+
+// Expands image row y (from the top) of a 4-, 8- or 24-bit bitmap into one value per
+// channel: three (blue, green, red) per pixel, or one gray index when `gray`.
+void ExpandRow(const CanvasBitmap& b, int y, bool gray, std::vector<uint16_t>& out) {
+    const uint8_t* row = b.bits + static_cast<std::ptrdiff_t>(b.height - 1 - y) * b.stride;
+    const size_t w = static_cast<size_t>(b.width);
+    if (gray) {
+        for (size_t x = 0; x < w; ++x) out[x] = row[x];
+        return;
+    }
+    auto put = [&out](size_t x, uint32_t c) {  // c is 0x00BBGGRR
+        out[3 * x] = static_cast<uint16_t>((c >> 16) & 0xFF);
+        out[3 * x + 1] = static_cast<uint16_t>((c >> 8) & 0xFF);
+        out[3 * x + 2] = static_cast<uint16_t>(c & 0xFF);
+    };
+    switch (b.bitsPerPixel) {
+        case 24:
+            for (size_t i = 0; i < 3 * w; ++i) out[i] = row[i];
+            break;
+        case 8:
+            for (size_t x = 0; x < w; ++x) put(x, b.palette ? b.palette[row[x]] : row[x] * 0x010101u);
+            break;
+        case 4:
+            for (size_t x = 0; x < w; ++x) {
+                const unsigned i = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0Fu;
+                put(x, b.palette ? b.palette[i] : i * 0x111111u);
+            }
+            break;
+        default:
+            std::fill(out.begin(), out.end(), uint16_t{0});
+    }
+}
+
+}  // namespace
+
+void ReduceColourByTwo(const CanvasBitmap& src, bool grayRamp, OwnedColourLevel& dst) {
+    const bool gray = grayRamp && src.bitsPerPixel == 8;
+    const int channels = gray ? 1 : 3;
+    dst.width = (src.width + 1) / 2;
+    dst.height = (src.height + 1) / 2;
+    dst.bitsPerPixel = gray ? 8 : 24;
+    dst.stride = static_cast<int>(((static_cast<int64_t>(dst.width) * dst.bitsPerPixel + 31) / 32) * 4);
+    dst.bytes.assign(static_cast<size_t>(dst.stride) * static_cast<size_t>(dst.height), 0);
+    if (dst.width == 0 || dst.height == 0) return;
+    const size_t values = static_cast<size_t>(src.width) * static_cast<size_t>(channels);
+    std::vector<uint16_t> a(values), b(values);
+    for (int y = 0; y < dst.height; ++y) {
+        ExpandRow(src, 2 * y, gray, a);
+        const bool twoRows = 2 * y + 1 < src.height;
+        if (twoRows) ExpandRow(src, 2 * y + 1, gray, b);
+        uint8_t* out = dst.bytes.data() + static_cast<size_t>(dst.height - 1 - y) * static_cast<size_t>(dst.stride);
+        for (int x = 0; x < dst.width; ++x) {
+            const bool twoColumns = 2 * x + 1 < src.width;
+            const unsigned n = (twoRows ? 2u : 1u) * (twoColumns ? 2u : 1u);
+            for (int c = 0; c < channels; ++c) {
+                const size_t i = static_cast<size_t>(2 * x * channels + c);
+                unsigned sum = a[i];
+                if (twoColumns) sum += a[i + static_cast<size_t>(channels)];
+                if (twoRows) {
+                    sum += b[i];
+                    if (twoColumns) sum += b[i + static_cast<size_t>(channels)];
+                }
+                out[static_cast<size_t>(x * channels + c)] = static_cast<uint8_t>((sum + n / 2) / n);
+            }
+        }
+    }
+}
+
+void ColourPyramid::setSource(const CanvasBitmap& source, bool grayRamp) {
+    m_source = source;
+    m_grayRamp = grayRamp;
+    m_levels.clear();
+}
+
+void ColourPyramid::reset() { m_levels.clear(); }
+
+CanvasBitmap ColourPyramid::level(int k) {
+    k = std::clamp(k, 0, kMaxLevels);
+    if (k == 0) return m_source;
+    while (static_cast<int>(m_levels.size()) < k) {
+        CanvasBitmap below = m_source;
+        if (!m_levels.empty()) {
+            const OwnedColourLevel& l = m_levels.back();
+            below = CanvasBitmap{l.bytes.data(), l.width, l.height, l.bitsPerPixel, l.stride, m_source.palette};
+        }
+        OwnedColourLevel next;
+        ReduceColourByTwo(below, m_grayRamp, next);
+        m_levels.push_back(std::move(next));
+    }
+    const OwnedColourLevel& l = m_levels[static_cast<size_t>(k - 1)];
+    // A gray level keeps the source's palette; a 24-bit level needs none.
+    return CanvasBitmap{l.bytes.data(), l.width, l.height, l.bitsPerPixel, l.stride,
+                        l.bitsPerPixel == 8 ? m_source.palette : nullptr};
+}
+
+int ColourLevelFor(float scale) {
+    int k = 0;
+    float f = 2.0f;
+    while (f <= scale && k < ColourPyramid::kMaxLevels) {
+        f *= 2.0f;
+        ++k;
+    }
+    return k;
+}
+
 void RasterDisplay::setRaster(const RasterImage* image) {
     m_image = (image && !image->empty()) ? image : nullptr;
     rasterChanged();
@@ -122,6 +229,7 @@ void RasterDisplay::setRaster(const RasterImage* image) {
 
 void RasterDisplay::rasterChanged() {
     m_pyramid.reset();
+    m_colour.setSource(CanvasBitmap{}, false);
     m_palette.clear();
     m_binary = false;
     if (!m_image) return;
@@ -134,6 +242,19 @@ void RasterDisplay::rasterChanged() {
         m_palette.push_back(uint32_t{c.r} | (uint32_t{c.g} << 8) | (uint32_t{c.b} << 16));
     const uint32_t entries = m_image->bitsPerPixel() <= 8 ? (1u << m_image->bitsPerPixel()) : 0u;
     while (m_palette.size() < entries) m_palette.push_back(0);
+    if (!m_binary) {
+        bool grayRamp = m_image->bitsPerPixel() == 8;
+        for (size_t i = 0; grayRamp && i < m_palette.size(); ++i)
+            grayRamp = m_palette[i] == static_cast<uint32_t>(i) * 0x010101u;
+        CanvasBitmap source;
+        source.bits = m_image->pixels();
+        source.width = m_image->width();
+        source.height = m_image->height();
+        source.stride = static_cast<int>(m_image->rowBytes());
+        source.bitsPerPixel = static_cast<int>(m_image->bitsPerPixel());
+        source.palette = m_palette.empty() ? nullptr : m_palette.data();
+        m_colour.setSource(source, grayRamp);
+    }
 }
 
 int RasterDisplay::width() const { return m_image ? m_image->width() : 0; }
@@ -156,14 +277,11 @@ void RasterDisplay::draw(Canvas& canvas, const Viewport& view) {
         bmp.height = p.height;
         bmp.stride = p.stride;
         bmp.bitsPerPixel = 1;
+        bmp.palette = m_palette.empty() ? nullptr : m_palette.data();
     } else {
-        bmp.bits = m_image->pixels();
-        bmp.width = m_image->width();
-        bmp.height = m_image->height();
-        bmp.stride = static_cast<int>(m_image->rowBytes());
-        bmp.bitsPerPixel = static_cast<int>(m_image->bitsPerPixel());
+        k = ColourLevelFor(view.scale());
+        bmp = m_colour.level(k);
     }
-    bmp.palette = m_palette.empty() ? nullptr : m_palette.data();
 
     const int f = 1 << k;
     const int sx = r.left / f;

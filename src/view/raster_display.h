@@ -9,7 +9,15 @@
 // client, so no ink pixel of the level is skipped. Levels are built once, on first
 // use, and kept until the raster changes, so panning costs only the visible part.
 //
-// Rasters of other depths are shown from the full image (the canvas samples them).
+// Rasters of other depths (4-, 8- and 24-bit) get reduced copies of their own, each
+// pixel the average colour of its 2 x 2 block, so that a whole-sheet view samples a
+// copy of about the client's size instead of the full sheet; a paint picks the finest
+// level no coarser than the view scale (a copy is never magnified). On a 14,000 x
+// 10,000 sheet at whole-sheet scale (1920 x 1080 client) the workstation's Qt canvas,
+// which copies the source rectangle it is given, took 0.4 s (8-bit) and 1.1-1.8 s
+// (24-bit) per paint from the full image and takes 5-10 ms from the copies; the first
+// paint builds them in 0.3 s and 0.8 s. The pixel canvas of bench_view samples only
+// the client's pixels and gains less (10.3 -> 8.6 ms, 10.7 -> 8.7 ms).
 #pragma once
 
 #include <cstdint>
@@ -59,6 +67,44 @@ private:
 // The level a view scale draws from: the smallest k with 2^k >= scale (0 for s <= 1).
 int PyramidLevelFor(float scale);
 
+// One reduced copy of a colour or gray raster, in the stored layout (rows bottom-up,
+// each padded to 4 bytes): 24-bit blue, green, red, or 8-bit indexes of a gray ramp.
+struct OwnedColourLevel {
+    std::vector<uint8_t> bytes;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    int bitsPerPixel = 24;
+};
+
+// Halves `src` (4-, 8- or 24-bit; 8-bit when `grayRamp` says that index i is gray i)
+// in both axes, rounding up: each output pixel is the rounded average of the pixels
+// of its 2 x 2 block that lie inside the source. A gray-ramp source stays 8-bit (its
+// indexes are averaged), every other source becomes 24-bit through its palette.
+void ReduceColourByTwo(const CanvasBitmap& src, bool grayRamp, OwnedColourLevel& dst);
+
+class ColourPyramid {
+public:
+    static constexpr int kMaxLevels = 8;
+    // The bitmap is viewed, not copied; call reset() when its pixels change.
+    void setSource(const CanvasBitmap& source, bool grayRamp);
+    void reset();
+    // Level 0 is the source; level k is reduced 2^k times. Built on first request.
+    CanvasBitmap level(int k);
+    int builtLevels() const { return static_cast<int>(m_levels.size()); }
+    const uint8_t* builtBits(int k) const {
+        return k >= 1 && k <= builtLevels() ? m_levels[static_cast<size_t>(k - 1)].bytes.data() : nullptr;
+    }
+
+private:
+    CanvasBitmap m_source;
+    bool m_grayRamp = false;
+    std::vector<OwnedColourLevel> m_levels;  // m_levels[i] is level i + 1
+};
+
+// The level a colour view draws from: the largest k with 2^k <= scale (0 for s < 2).
+int ColourLevelFor(float scale);
+
 // What the painter needs of a raster: draws the visible part of it.
 class RasterDisplay {
 public:
@@ -73,13 +119,14 @@ public:
     // Draws the raster part inside the view's visible rectangle.
     void draw(Canvas& canvas, const Viewport& view);
     // Reduced copies built so far, and the pixels of level k (null when not built).
-    int builtLevels() const { return m_pyramid.builtLevels(); }
-    const uint8_t* levelBits(int k) const { return m_pyramid.builtBits(k); }
+    int builtLevels() const { return m_binary ? m_pyramid.builtLevels() : m_colour.builtLevels(); }
+    const uint8_t* levelBits(int k) const { return m_binary ? m_pyramid.builtBits(k) : m_colour.builtBits(k); }
 
 private:
     const RasterImage* m_image = nullptr;
     bool m_binary = false;
     BinaryPyramid m_pyramid;
+    ColourPyramid m_colour;
     std::vector<uint32_t> m_palette;
 };
 

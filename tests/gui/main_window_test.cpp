@@ -101,7 +101,7 @@ private slots:
         QVERIFY(m_window->action(32792)->isEnabled());   // delete tool
         QVERIFY(!m_window->action(32788)->isEnabled());  // tracing: not available here
         QVERIFY(m_window->action(32775)->isEnabled());   // Auto Vectorizing
-        QVERIFY(!m_window->action(32810)->isEnabled());  // Thin: not available here
+        QVERIFY(m_window->action(32810)->isEnabled());   // Thin: a raster is open
         QVERIFY(m_window->action(33002)->isEnabled());
         QCOMPARE(m_window->action(32792)->toolTip(), QStringLiteral("矢量删除或恢复: 左键对线, 右键对点"));
         QVERIFY(m_window->windowTitle().contains("sheet.tif"));
@@ -211,6 +211,26 @@ private slots:
         QVERIFY(markerHas(0x00FFFF) && !markerHas(kRed));
         list->setCurrentRow(0);
         QVERIFY(markerHas(kRed) && !markerHas(0x00FFFF));
+    }
+
+    // A raster menu command changes the pixels in place: the whole-sheet view, drawn
+    // from a reduced copy, shows the new pixels; a quarter turn gives the vector file
+    // header the new size.
+    void rasterMenuCommandsReachTheRasterAndTheView() {
+        SheetView* v = m_window->sheetView();
+        m_window->action(32796)->trigger();  // whole sheet: a reduced copy is drawn
+        QVERIFY(v->viewport_().scale() > 1.0f);
+        const int cx = int(v->viewport_().clientX(200)), cy = int(v->viewport_().clientY(140));
+        QCOMPARE(BufferPixel(v->backBuffer(), cx, cy), 0xFFFFFFu);
+        QAction* invert = m_window->action(32807);
+        QVERIFY(invert && invert->isEnabled());
+        invert->trigger();
+        QCOMPARE(m_window->document().raster()->pixel(200, 140), 0u);  // background became ink
+        QCOMPARE(BufferPixel(v->backBuffer(), cx, cy), 0x000000u);
+        m_window->action(32909)->trigger();  // a quarter turn clockwise
+        QCOMPARE(m_window->document().raster()->width(), 900);
+        QCOMPARE(m_window->document().store()->sheetWidth(), 900u);
+        QCOMPARE(m_window->document().store()->sheetHeight(), 1200u);
     }
 
     void refusedFileIsReportedInAMessageBox() {

@@ -108,5 +108,94 @@ TEST(RasterDisplay, ReducedCopiesAreBuiltOnceAndDroppedWhenTheRasterChanges) {
     EXPECT_EQ(display.builtLevels(), 0);
 }
 
+// Colour and gray reduction: each output pixel is the rounded average of its block,
+// a block cut by the right or bottom edge averaging the pixels it has.
+TEST(ColourReduction, AveragesEachBlock) {
+    RasterImage img;
+    ASSERT_TRUE(img.create(3, 3, 24));
+    img.setPixel(0, 0, 0x0000FF);  // red
+    img.setPixel(1, 0, 0x00FF00);  // green
+    img.setPixel(0, 1, 0xFF0000);  // blue
+    img.setPixel(1, 1, 0xFFFFFF);
+    img.setPixel(2, 0, 0x101010);
+    img.setPixel(2, 1, 0x202020);
+    img.setPixel(0, 2, 0x030303);
+    img.setPixel(2, 2, 0x777777);
+    const CanvasBitmap src{img.pixels(), 3, 3, 24, static_cast<int>(img.rowBytes()), nullptr};
+    OwnedColourLevel out;
+    ReduceColourByTwo(src, false, out);
+    ASSERT_EQ(out.width, 2);
+    ASSERT_EQ(out.height, 2);
+    ASSERT_EQ(out.bitsPerPixel, 24);
+    const CanvasBitmap lv{out.bytes.data(), 2, 2, 24, out.stride, nullptr};
+    PixelCanvas canvas(2, 2);
+    canvas.blit(lv, 0, 0, 2, 2, 0, 0, 2, 2);
+    EXPECT_EQ(canvas.pixel(0, 0), 0x808080u);  // (255 + 0 + 0 + 255) / 4 per channel, rounded
+    EXPECT_EQ(canvas.pixel(1, 0), 0x181818u);  // (0x10 + 0x20) / 2
+    EXPECT_EQ(canvas.pixel(0, 1), 0x020202u);  // (3 + 0) / 2, rounded up
+    EXPECT_EQ(canvas.pixel(1, 1), 0x777777u);  // the corner pixel alone
+}
+
+TEST(ColourReduction, GrayRampStaysEightBitAndOtherPalettesBecomeColour) {
+    RasterImage gray;
+    ASSERT_TRUE(gray.create(2, 1, 8));
+    gray.setPixel(0, 0, 10);
+    gray.setPixel(1, 0, 21);
+    std::vector<uint32_t> ramp(256);
+    for (uint32_t i = 0; i < 256; ++i) ramp[i] = i * 0x010101u;
+    OwnedColourLevel out;
+    ReduceColourByTwo({gray.pixels(), 2, 1, 8, static_cast<int>(gray.rowBytes()), ramp.data()}, true, out);
+    ASSERT_EQ(out.bitsPerPixel, 8);
+    EXPECT_EQ(out.bytes[0], 16);  // (10 + 21) / 2, rounded
+    std::vector<uint32_t> palette(256, 0);
+    palette[10] = 0x0000FF;
+    palette[21] = 0x00FF00;
+    ReduceColourByTwo({gray.pixels(), 2, 1, 8, static_cast<int>(gray.rowBytes()), palette.data()}, false, out);
+    ASSERT_EQ(out.bitsPerPixel, 24);
+    EXPECT_EQ(out.bytes[0], 0);     // blue
+    EXPECT_EQ(out.bytes[1], 0x80);  // green
+    EXPECT_EQ(out.bytes[2], 0x80);  // red
+}
+
+// A whole-sheet view of a colour or gray sheet draws from a reduced copy that is
+// reused while panning and dropped when the raster changes; the picture matches the
+// block averages.
+TEST(RasterDisplay, ColourAndGrayReducedCopiesAreReusedAndDropped) {
+    for (uint32_t bits : {8u, 24u}) {
+        SCOPED_TRACE(bits);
+        RasterImage img;
+        ASSERT_TRUE(img.create(1600, 1200, bits));
+        // Left half dark, right half light.
+        for (int y = 0; y < 1200; ++y)
+            for (int x = 800; x < 1600; ++x) img.setPixel(x, y, bits == 8 ? 200u : 0xC8C8C8u);
+        RasterDisplay display;
+        display.setRaster(&img);
+        Viewport v;
+        v.setSheetSize(1600, 1200, false);
+        v.setClientSize(200, 150);
+        v.setScale(8.0f);
+        PixelCanvas canvas(200, 150, 0x123456);
+        display.draw(canvas, v);
+        EXPECT_EQ(display.builtLevels(), 3);
+        EXPECT_EQ(canvas.pixel(50, 70), 0x000000u);
+        EXPECT_EQ(canvas.pixel(150, 70), 0xC8C8C8u);
+        const uint8_t* level3 = display.levelBits(3);
+        ASSERT_NE(level3, nullptr);
+        v.setScale(4.0f);
+        v.setOrigin(400, 400);
+        display.draw(canvas, v);  // a finer level already built: reused
+        EXPECT_EQ(display.builtLevels(), 3);
+        EXPECT_EQ(display.levelBits(3), level3);
+        EXPECT_EQ(canvas.pixel(199, 0), 0xC8C8C8u);
+        // The pixels change: the copies go, and the next paint shows the new pixels.
+        for (int y = 0; y < 1200; ++y)
+            for (int x = 800; x < 1600; ++x) img.setPixel(x, y, 0);
+        display.rasterChanged();
+        EXPECT_EQ(display.builtLevels(), 0);
+        display.draw(canvas, v);
+        EXPECT_EQ(canvas.pixel(199, 0), 0x000000u);
+    }
+}
+
 }  // namespace
 }  // namespace kestrik
