@@ -36,9 +36,8 @@ enum class OpenOutcome {
 
 class Document {
 public:
-    // A binary raster keeps the colours of its file (black ink on white) on the
-    // screen: the black-background setting colours the area around the sheet and the
-    // layer colours, not the raster's own colour table (which a save would write).
+    // A binary raster keeps the colour table of its file (a save writes it back); the
+    // view draws it blue on black under the black-background setting instead.
     static constexpr bool kRasterBlueOnBlack = false;
 
     // Reads the settings block and the layer table (defaults when absent).

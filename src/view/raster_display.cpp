@@ -260,7 +260,7 @@ void RasterDisplay::rasterChanged() {
 int RasterDisplay::width() const { return m_image ? m_image->width() : 0; }
 int RasterDisplay::height() const { return m_image ? m_image->height() : 0; }
 
-void RasterDisplay::draw(Canvas& canvas, const Viewport& view) {
+void RasterDisplay::draw(Canvas& canvas, const Viewport& view, const uint32_t* binaryColours) {
     if (!m_image) return;
     SheetRect r = view.visibleRect();
     r.right = std::min(r.right, width());
@@ -277,7 +277,7 @@ void RasterDisplay::draw(Canvas& canvas, const Viewport& view) {
         bmp.height = p.height;
         bmp.stride = p.stride;
         bmp.bitsPerPixel = 1;
-        bmp.palette = m_palette.empty() ? nullptr : m_palette.data();
+        bmp.palette = binaryColours ? binaryColours : m_palette.empty() ? nullptr : m_palette.data();
     } else {
         k = ColourLevelFor(view.scale());
         bmp = m_colour.level(k);

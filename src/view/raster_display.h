@@ -116,8 +116,10 @@ public:
     bool binary() const { return m_binary; }
     int width() const;
     int height() const;
-    // Draws the raster part inside the view's visible rectangle.
-    void draw(Canvas& canvas, const Viewport& view);
+    // Draws the raster part inside the view's visible rectangle. `binaryColours`, when
+    // given, replaces the two colours of a 1-bit raster ([0] ink, [1] background) for
+    // this drawing only; the raster's own colour table is left as the file has it.
+    void draw(Canvas& canvas, const Viewport& view, const uint32_t* binaryColours = nullptr);
     // Reduced copies built so far, and the pixels of level k (null when not built).
     int builtLevels() const { return m_binary ? m_pyramid.builtLevels() : m_colour.builtLevels(); }
     const uint8_t* levelBits(int k) const { return m_binary ? m_pyramid.builtBits(k) : m_colour.builtBits(k); }

@@ -114,7 +114,14 @@ void SheetPainter::paint(Canvas& canvas, const Viewport& view, const VectorStore
         canvas.polygon({{0, 0}, {double(w), 0}, {double(w), double(h)}, {0, double(h)}}, Pen{bg, 1, PenStyle::Solid},
                        bg, FillStyle::Solid);
     }
-    if (rasterShown) raster->draw(canvas, view);
+    if (rasterShown) {
+        // A binary sheet shows blue ink on black under the black-background setting, so
+        // that the white vectors stand out; on paper it is black on white.
+        static constexpr uint32_t kBlueOnBlack[2] = {0xFE0000, 0x000000};
+        static constexpr uint32_t kBlackOnWhite[2] = {0x000000, 0xFFFFFF};
+        const uint32_t* colours = o.printing ? kBlackOnWhite : o.backgroundBlack ? kBlueOnBlack : nullptr;
+        raster->draw(canvas, view, colours);
+    }
     if (!o.showVectors || !store) return;
 
     m_overlay = o.matched.on && o.matched.vectorPath == store->vectorPath() ? &o.matched : nullptr;

@@ -23,6 +23,9 @@ using namespace kestrik;
 namespace {
 
 constexpr uint32_t kRed = 0x0000FF;
+// A binary sheet on the screen under the default black-background setting.
+constexpr uint32_t kInk = 0xFE0000;  // blue
+constexpr uint32_t kGround = 0x000000;
 
 // A 1200 x 900 binary sheet with a vector file beside it: three joined lines (red), a
 // separate green line and a point.
@@ -113,8 +116,8 @@ private slots:
         QCOMPARE(BufferPixel(img, 200, 100), kRed);
         QCOMPARE(BufferPixel(img, 400, 200), kRed);
         QCOMPARE(BufferPixel(img, 200, 600), 0x00FF00u);
-        QCOMPARE(BufferPixel(img, 650, 400), 0x000000u);  // raster ink
-        QCOMPARE(BufferPixel(img, 200, 140), 0xFFFFFFu);  // raster background
+        QCOMPARE(BufferPixel(img, 650, 400), kInk);
+        QCOMPARE(BufferPixel(img, 200, 140), kGround);
         // Scrolled by 100 sheet pixels: the same line 100 client pixels higher.
         v->verticalScrollBar()->setValue(100);
         QCOMPARE(BufferPixel(v->backBuffer(), 200, 0), kRed);
@@ -136,7 +139,7 @@ private slots:
         QCOMPARE(vp.scale(), 1.0f);
         QTest::keyClick(v, Qt::Key_V);
         QVERIFY(!m_window->document().display().showVectors);
-        QCOMPARE(BufferPixel(v->backBuffer(), 200, 100), 0xFFFFFFu);
+        QCOMPARE(BufferPixel(v->backBuffer(), 200, 100), kGround);
         QTest::keyClick(v, Qt::Key_V);
         QCOMPARE(BufferPixel(v->backBuffer(), 200, 100), kRed);
         QTest::keyClick(v, Qt::Key_F1);
@@ -158,7 +161,7 @@ private slots:
             r = n ? *n : -1;
         }
         QVERIFY(s->modified());
-        QCOMPARE(BufferPixel(m_window->sheetView()->backBuffer(), 200, 100), 0xFFFFFFu);  // gone from the view
+        QCOMPARE(BufferPixel(m_window->sheetView()->backBuffer(), 200, 100), kGround);  // gone from the view
         Click(vp, QPoint(650, 300));  // the deleted third line: restores all three
         int live = 0;
         for (auto r = s->firstRecord(); r; r = s->nextRecord(*r))
@@ -221,12 +224,12 @@ private slots:
         m_window->action(32796)->trigger();  // whole sheet: a reduced copy is drawn
         QVERIFY(v->viewport_().scale() > 1.0f);
         const int cx = int(v->viewport_().clientX(200)), cy = int(v->viewport_().clientY(140));
-        QCOMPARE(BufferPixel(v->backBuffer(), cx, cy), 0xFFFFFFu);
+        QCOMPARE(BufferPixel(v->backBuffer(), cx, cy), kGround);
         QAction* invert = m_window->action(32807);
         QVERIFY(invert && invert->isEnabled());
         invert->trigger();
         QCOMPARE(m_window->document().raster()->pixel(200, 140), 0u);  // background became ink
-        QCOMPARE(BufferPixel(v->backBuffer(), cx, cy), 0x000000u);
+        QCOMPARE(BufferPixel(v->backBuffer(), cx, cy), kInk);
         m_window->action(32909)->trigger();  // a quarter turn clockwise
         QCOMPARE(m_window->document().raster()->width(), 900);
         QCOMPARE(m_window->document().store()->sheetWidth(), 900u);

@@ -35,6 +35,7 @@ TEST(SheetPainter, VectorsLandOnTheirPixelsOverTheRaster) {
     RasterDisplay raster;
     raster.setRaster(&img);
     DisplayOptions o;
+    o.backgroundBlack = false;  // the file's own colours: black ink on white
     SheetPainter painter;
 
     Viewport v = ViewOf(1600, 1000, 800, 600, 1.0f, 0, 0);
@@ -53,6 +54,15 @@ TEST(SheetPainter, VectorsLandOnTheirPixelsOverTheRaster) {
     painter.paint(d, r, store.get(), &raster, o);
     EXPECT_EQ(d.pixel(75, 50), 0x00FF00u);
     EXPECT_EQ(d.pixel(0, 5), 0x000000u);  // the ink pixel at (400, 20) kept by the reduction
+
+    // Under the black-background setting the sheet shows blue ink on black; the
+    // raster's own colour table is not touched.
+    o.backgroundBlack = true;
+    painter.paint(c, v, store.get(), &raster, o);
+    EXPECT_EQ(c.pixel(400, 20), 0xFE0000u);
+    EXPECT_EQ(c.pixel(200, 60), 0x000000u);
+    EXPECT_EQ(c.pixel(200, 50), 0x0000FFu);
+    EXPECT_EQ(img.palette()[0].b, 0);
 }
 
 // The highlight list's code turns its points yellow; printing over a 1-bit sheet turns
