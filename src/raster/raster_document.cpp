@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/message_text.h"
 #include "app/operator.h"
 #include "raster/codecs.h"
 
@@ -114,7 +115,7 @@ bool loadRasterCommand(RasterDocument& doc, const std::string& path, bool blackB
         op.message(image->lastError(), MessageIcon::Error);
     }
     if (!doc.rasterHandle()) {
-        op.message("Load raster error.", MessageIcon::Error);
+        op.message(MessageText(MessageId::LoadRasterError), MessageIcon::Error);
         return false;
     }
     initialiseRaster(doc, blackBackground);
@@ -171,7 +172,7 @@ bool saveRasterAs(RasterDocument& doc, const std::string& typedName, int filterI
     }
     if (!ok) {
         op.message(doc.library->lastError(), MessageIcon::Error);
-        op.message("Save raster error.", MessageIcon::Error);
+        op.message(MessageText(MessageId::SaveRasterError), MessageIcon::Error);
     }
     return ok;
 }

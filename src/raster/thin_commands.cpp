@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "app/message_text.h"
 #include "app/operator.h"
 #include "raster/thin_chain.h"
 
@@ -14,8 +15,6 @@ namespace kestrik {
 namespace {
 
 constexpr const char* kSpurPrompt = "删毛刺长度(0-40):";
-constexpr const char* kNotBinary = "Should be thin file.";
-constexpr const char* kSaveQuestion = "Save thin file?";
 constexpr const char* kNoRaster = "No raster file";
 constexpr const char* kNoMemory = "No memory.";
 constexpr const char* kLoadError = "Load thin file error.";
@@ -58,7 +57,7 @@ bool thinRasterCommand(Operator& op, const ThinRasterTarget* raster, std::vector
     if (!spur) return false;
     if (!raster) return false;
     if (raster->bitsPerPixel != 1) {
-        op.message(kNotBinary, MessageIcon::Warning);
+        op.message(MessageText(MessageId::ShouldBeThinFile), MessageIcon::Warning);
         return false;
     }
     if (!allocateThinBuffer(thinBuffer, raster->pixels)) {
@@ -72,7 +71,7 @@ bool thinRasterCommand(Operator& op, const ThinRasterTarget* raster, std::vector
         runThinChain(raster->pixels, thinBuffer, settings, &op);
     }
     std::memcpy(thinBuffer.data(), raster->pixels.bits, raster->pixels.byteSize());
-    if (op.askYesNo(kSaveQuestion)) {
+    if (op.askYesNo(MessageText(MessageId::SaveThinFile))) {
         // A failed save is not reported: the skeleton is in memory, and the next
         // tracing session offers to thin again when the file is missing.
         (void)writeThinFile(thinFilePath(raster->path), raster->pixels, raster->header);
@@ -89,7 +88,7 @@ bool ensureThinned(Operator& op, const ThinRasterTarget* raster, std::vector<uin
     if (!thinBuffer.empty()) return true;
     // Only a 1-bit raster has pixel rows that the thinning steps understand.
     if (raster->bitsPerPixel != 1) {
-        op.message(kNotBinary, MessageIcon::Warning);
+        op.message(MessageText(MessageId::ShouldBeThinFile), MessageIcon::Warning);
         return false;
     }
     if (!allocateThinBuffer(thinBuffer, raster->pixels)) {

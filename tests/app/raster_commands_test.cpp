@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/message_text.h"
 #include "app/command_registry.h"
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
@@ -302,7 +303,7 @@ TEST(RasterCommands, CommandsThatNeedAKindLeaveOtherRastersAlone) {
         b.open(img);
         b.op.promptAnswers.push_back("15");
         ASSERT_TRUE(b.run(cmd::kThin));
-        EXPECT_EQ(b.op.messageTexts(), (std::vector<std::string>{"Should be thin file."}));
+        EXPECT_EQ(b.op.messageTexts(), (std::vector<std::string>{std::string(MessageText(MessageId::ShouldBeThinFile))}));
         EXPECT_TRUE(b.doc.rasterDocument().thinBuffer.empty());
         EXPECT_EQ(b.sheetChanges + b.redraws, 0);
     }
@@ -355,7 +356,7 @@ TEST(RasterCommands, ThinTurnsTheRasterIntoItsSkeletonAndKeepsIt) {
     b.op.promptAnswers.push_back("55");  // brought down to 40
     b.op.yesNoAnswers.push_back(true);
     ASSERT_TRUE(b.run(cmd::kThin));
-    EXPECT_EQ(b.op.questions, (std::vector<std::string>{"删毛刺长度(0-40):", "Save thin file?"}));
+    EXPECT_EQ(b.op.questions, (std::vector<std::string>{"删毛刺长度(0-40):", std::string(MessageText(MessageId::SaveThinFile))}));
     // Every column in the middle of the bar keeps exactly one ink pixel.
     for (int x = 20; x <= 40; ++x) {
         int ink = 0;

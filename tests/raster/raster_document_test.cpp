@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/message_text.h"
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
 #include "raster/raster_codec.h"
@@ -184,7 +185,7 @@ TEST(RasterCommandsTest, LoadPicksTheCodecByExtensionAndReportsFailures) {
 
     testing::writeFileBytes(dir.file("broken.png"), "not a png");
     EXPECT_FALSE(loadRasterCommand(doc, dir.file("broken.png"), false, op));
-    EXPECT_TRUE(op.saw("Load raster error."));
+    EXPECT_TRUE(op.saw(std::string(MessageText(MessageId::LoadRasterError))));
     EXPECT_EQ(op.messages.size(), 3u);  // the library's text, then the load error
     EXPECT_NE(op.messages[1].text.find("PNG"), std::string::npos);
     EXPECT_EQ(doc.rasterHandle(), nullptr);  // the previous raster is gone
@@ -210,7 +211,7 @@ TEST(RasterCommandsTest, SaveNamesFollowTheFilterAndTheExtensionPicksTheFormat) 
     EXPECT_TRUE(op.saw("影像文件名错!"));
     EXPECT_FALSE(saveRasterAs(doc, dir.file("a.thn"), 1, op));
     EXPECT_FALSE(saveRasterAs(doc, dir.file("a.wmf"), 1, op));
-    EXPECT_TRUE(op.saw("Save raster error."));
+    EXPECT_TRUE(op.saw(std::string(MessageText(MessageId::SaveRasterError))));
 }
 
 TEST(RasterCommandsTest, BinaryRastersAreSavedBlackOnWhiteAndKeepTheirDisplayColours) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/scripted_operator.h"
+#include "app/message_text.h"
 #include "common/temp_dir.h"
 #include "raster/synthetic_sheet.h"
 #include "raster/thin_chain.h"
@@ -82,7 +83,7 @@ TEST(ThinRasterCommand, ThinsTheRasterKeepsACopyAndSavesOnYes) {
     EXPECT_EQ(doc.sheet.bits, expected);  // the displayed raster is now the skeleton
     ASSERT_EQ(doc.thinBuffer.size(), doc.sheet.bits.size() + 10);
     EXPECT_EQ(rowsOf(doc.thinBuffer, expected.size()), expected);
-    EXPECT_EQ(op.questions.back(), "Save thin file?");
+    EXPECT_EQ(op.questions.back(), std::string(MessageText(MessageId::SaveThinFile)));
     EXPECT_FALSE(op.status[3].empty());
     EXPECT_EQ(op.status[3].front(), "Thinning: 0%");
     EXPECT_EQ(op.waitCursorDepth, 0);
@@ -107,7 +108,7 @@ TEST(ThinRasterCommand, NoSaveOnNoAndRefusals) {
         ScriptedOperator op;
         op.promptAnswers.push_back("10");
         EXPECT_FALSE(thinRasterCommand(op, &doc.target, doc.thinBuffer, doc.settings));
-        EXPECT_EQ(op.messageTexts(), std::vector<std::string>{"Should be thin file."});
+        EXPECT_EQ(op.messageTexts(), std::vector<std::string>{std::string(MessageText(MessageId::ShouldBeThinFile))});
         EXPECT_EQ(doc.sheet.bits, before);
         EXPECT_TRUE(doc.thinBuffer.empty());
     }
@@ -199,7 +200,7 @@ TEST(EnsureThinned, RefusesARasterThatIsNotBinary) {
     Document doc(dir.file("sheet.bmp"), 24);
     ScriptedOperator op;
     EXPECT_FALSE(ensureThinned(op, &doc.target, doc.thinBuffer, doc.settings));
-    EXPECT_EQ(op.messageTexts(), std::vector<std::string>{"Should be thin file."});
+    EXPECT_EQ(op.messageTexts(), std::vector<std::string>{std::string(MessageText(MessageId::ShouldBeThinFile))});
     EXPECT_TRUE(doc.thinBuffer.empty());
 }
 
