@@ -5,8 +5,9 @@
 
 namespace kestrik {
 
-CoordinateMapping::CoordinateMapping(const uint8_t* header, const ExportFrame& frame)
+CoordinateMapping::CoordinateMapping(const uint8_t* header, const ExportFrame& frame, const LocatingGrid* grid)
     : m_georef(header), m_frame(frame) {
+    m_georef.setGrid(grid);
     m_width = loadLE<uint32_t>(header + 0);
     m_height = loadLE<uint32_t>(header + 4);
     const uint16_t dpi = loadLE<uint16_t>(header + 8);

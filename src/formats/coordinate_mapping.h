@@ -19,7 +19,7 @@ namespace kestrik {
 
 class CoordinateMapping {
 public:
-    CoordinateMapping(const uint8_t* header, const ExportFrame& frame);
+    CoordinateMapping(const uint8_t* header, const ExportFrame& frame, const LocatingGrid* grid = nullptr);
 
     bool located() const { return m_georef.located(); }
     double pixelSize() const { return m_s; }

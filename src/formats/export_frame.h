@@ -8,6 +8,8 @@
 
 namespace kestrik {
 
+struct LocatingGrid;
+
 class PointSymbolLibrary;
 struct LineSymbolLibrary;
 
@@ -49,6 +51,9 @@ struct ExportOptions {
     // Directory in which the E00 export makes its private work directory; empty:
     // the system's temporary directory.
     std::string workDirectoryBase;
+    // The sheet's locating grid (null when none is loaded): a located sheet maps
+    // through it while it is active.
+    const LocatingGrid* grid = nullptr;
 };
 
 }  // namespace kestrik

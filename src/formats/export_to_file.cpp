@@ -108,7 +108,7 @@ int exportToFile(VectorStore& store, Operator& op, const std::string& path, Expo
             frame.selectedSymbolCode = static_cast<int16_t>(code);
         }
     }
-    const CoordinateMapping mapping(headerBytes, frame);
+    const CoordinateMapping mapping(headerBytes, frame, options.grid);
     if (walk) {
         if (mode == ExportMode::Mif) {
             MapPoint lo, hi;

@@ -6,6 +6,7 @@ namespace kestrik {
 
 struct SheetGeoref::Impl {
     SheetLocation transform;
+    const LocatingGrid* grid = nullptr;
 };
 
 SheetGeoref::SheetGeoref(const uint8_t* header) : m_impl(std::make_unique<Impl>()) {
@@ -16,9 +17,12 @@ SheetGeoref::~SheetGeoref() = default;
 
 bool SheetGeoref::located() const { return m_impl->transform.located(); }
 
-// The export has no locating grid of its own: it maps through the coefficients.
-void SheetGeoref::pixelToMap(double& x, double& y) const { kestrik::pixelToMap(m_impl->transform, nullptr, x, y); }
-void SheetGeoref::pixelToMap(float& x, float& y) const { kestrik::pixelToMap(m_impl->transform, nullptr, x, y); }
+void SheetGeoref::setGrid(const LocatingGrid* grid) { m_impl->grid = grid; }
+
+void SheetGeoref::pixelToMap(double& x, double& y) const {
+    kestrik::pixelToMap(m_impl->transform, m_impl->grid, x, y);
+}
+void SheetGeoref::pixelToMap(float& x, float& y) const { kestrik::pixelToMap(m_impl->transform, m_impl->grid, x, y); }
 void SheetGeoref::mapToPixel(double& x, double& y) const { kestrik::mapToPixel(m_impl->transform, x, y); }
 
 std::array<MapPoint, 4> SheetGeoref::frameCornerMap() const {

@@ -11,6 +11,8 @@
 
 namespace kestrik {
 
+struct LocatingGrid;
+
 struct MapPoint {
     double x = 0;
     double y = 0;
@@ -26,6 +28,10 @@ public:
 
     // True once the sheet has been located (a locating point count in 1..49).
     bool located() const;
+    // The sheet's locating grid, when one is loaded: while it is active it replaces the
+    // coefficients in pixelToMap, as everywhere else. Kept by pointer; may be null.
+    void setGrid(const LocatingGrid* grid);
+
     // Pixel (x right, y down from the top row) to map metres (x east, y north), in
     // 64-bit and in the 32-bit variant (computed in 64-bit, rounded once). Identity
     // while not located.

@@ -13,6 +13,7 @@
 #include "formats/export_to_file.h"
 #include "formats/object_geometry.h"
 #include "formats/text_export_writer.h"
+#include "georef/locating_grid.h"
 
 namespace kestrik::testing {
 namespace {
@@ -297,6 +298,33 @@ TEST(ExportToFile, LocatedSheetAsksOnlyForTheElevationOffset) {
     EXPECT_TRUE(r.op.formsShown.empty());
     // X = 500000 + 0.5 x, Y = 3000000 - 0.5 y: the road's head (100, 100).
     EXPECT_NE(withoutCr(r.bytes).find("10\n500050.000\n20\n2999950.000\n"), std::string::npos);
+}
+
+// A loaded locating grid replaces the coefficients while it is active, and only then.
+TEST(ExportToFile, LocatedSheetMapsThroughAnActiveLocatingGrid) {
+    auto s = makeExportSheet(true);
+    LocatingGrid grid;  // one cell over the whole sheet: X = x + 1234567, Y = 7654321 - y
+    grid.rows = grid.columns = 2;
+    grid.nodePixels.assign(LocatingGrid::kMaxNodes, {});
+    grid.nodeMap.assign(LocatingGrid::kMaxNodes, {});
+    grid.cellCoefficients.assign(LocatingGrid::kMaxNodes, {});
+    grid.nodePixels[1] = {1000, 0};
+    grid.nodePixels[2] = {0, 1000};
+    grid.nodePixels[3] = {1000, 1000};
+    grid.cellCoefficients[0] = {0, 1, 0, 1234567, 0, 0, -1, 7654321};
+    grid.rasterWidth = grid.rasterHeight = 1000;
+    for (bool active : {true, false}) {
+        TempDir dir;
+        grid.active = active;
+        ExportOptions options;
+        options.workDirectoryBase = dir.path().string();
+        options.grid = &grid;
+        ExportResult r;
+        runExport(*s, ExportMode::Dxf, dir, "s.dxf", {"0", "0", "1", "0"}, options, r);
+        ASSERT_EQ(r.code, 0);
+        const char* head = active ? "10\n1234667.000\n20\n7654221.000\n" : "10\n500050.000\n20\n2999950.000\n";
+        EXPECT_NE(withoutCr(r.bytes).find(head), std::string::npos) << active;
+    }
 }
 
 TEST(ExportToFile, AnUnwritableTargetFailsAndLeavesTheOldFile) {
