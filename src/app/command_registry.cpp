@@ -1,5 +1,7 @@
 #include "app/command_registry.h"
 
+#include "app/file_commands.h"
+
 namespace kestrik {
 
 bool CommandRegistry::run(int id, CommandHost& host) const {
@@ -19,6 +21,7 @@ CommandRegistry& CoreCommands() {
     static CommandRegistry registry = [] {
         CommandRegistry r;
         // Each area adds its commands here.
+        AddFileCommands(r);
         return r;
     }();
     return registry;
