@@ -57,20 +57,21 @@ void ReportVecError(Operator& op, VecErrorCode code) {
     op.message(std::string(kVecErrorTitle) + "\n" + std::string(vecErrorText(code)), MessageIcon::Error);
 }
 
+void ExportCommand(CommandHost& host, ExportMode mode) {
+    VectorStore* store = host.doc.store();
+    if (!store) return;
+    // The symbolized-display switch and the libraries are the document's as they
+    // stand now; the rest of the options stay from the last export of the session.
+    ExportOptions& options = host.doc.exportOptions();
+    options.symbolizedDisplay = host.doc.display().symbolized;
+    const SymbolSet symbols = host.doc.symbols();
+    options.symbols = ExportSymbols{symbols.points, symbols.lines};
+    DefaultExtensionOperator op(host.op, exportFileKind(mode).extension);
+    runExportCommand(store, op, mode, options);
+}
+
 void AddExport(CommandRegistry& r, int id, ExportMode mode) {
-    r.add(id, CommandHandler{[mode](CommandHost& host) {
-                                 VectorStore* store = host.doc.store();
-                                 if (!store) return;
-                                 // The symbolized-display switch and the libraries are the
-                                 // document's as they stand now.
-                                 ExportOptions& options = host.doc.exportOptions();
-                                 options.symbolizedDisplay = host.doc.display().symbolized;
-                                 const SymbolSet symbols = host.doc.symbols();
-                                 options.symbols = ExportSymbols{symbols.points, symbols.lines};
-                                 DefaultExtensionOperator op(host.op, exportFileKind(mode).extension);
-                                 runExportCommand(store, op, mode, options);
-                             },
-                             HasStore});
+    r.add(id, CommandHandler{[mode](CommandHost& host) { ExportCommand(host, mode); }, HasStore});
 }
 
 // The save dialog of the two save-as commands: a .vec path (the extension added when
