@@ -25,9 +25,10 @@ namespace fs = std::filesystem;
 constexpr const char* kVectorFilter = "(*.VEC)|*.vec||";
 
 // The operator of one command whose save dialogs have a default extension: every
-// question goes to the real operator, and a save-file answer without an extension
-// gets this one. The export and import cores ask through the plain Operator, which
-// knows nothing of default extensions.
+// question goes to the real operator, save dialogs are shown with the extension as
+// their default (the workstation's dialog adds it before its overwrite question), and
+// an answer still without extension (a script, the command line) gets it here. The
+// export and import cores ask without a default extension.
 class DefaultExtensionOperator : public Operator {
 public:
     DefaultExtensionOperator(Operator& inner, const char* extension) : m_inner(inner), m_extension(extension) {}
@@ -39,8 +40,11 @@ public:
     }
     bool fillForm(Form& form) override { return m_inner.fillForm(form); }
     std::optional<std::string> chooseFile(const FileChoice& choice) override {
-        auto path = m_inner.chooseFile(choice);
-        if (path && choice.save) *path = WithDefaultExtension(*path, m_extension);
+        if (!choice.save) return m_inner.chooseFile(choice);
+        FileChoice withExtension = choice;
+        withExtension.defaultExtension = m_extension;
+        auto path = m_inner.chooseFile(withExtension);
+        if (path) *path = WithDefaultExtension(*path, m_extension);
         return path;
     }
     void setStatus(int pane, std::string_view text) override { m_inner.setStatus(pane, text); }
@@ -84,6 +88,8 @@ std::optional<std::string> ChooseVectorTarget(CommandHost& host, MessageId title
     choice.title = std::string(MessageText(title));
     choice.filter = kVectorFilter;
     choice.defaultName = store.vectorPath();
+    choice.defaultExtension = "vec";
+    choice.confirmOverwrite = false;  // asked below, with this system's question
     auto path = host.op.chooseFile(choice);
     if (!path) return std::nullopt;
     *path = WithDefaultExtension(*path, "vec");
