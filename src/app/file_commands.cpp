@@ -1,6 +1,5 @@
 #include "app/file_commands.h"
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
