@@ -2,6 +2,7 @@
 
 #include "app/georef_commands.h"
 #include "app/raster_commands.h"
+#include "app/file_commands.h"
 
 namespace kestrik {
 
@@ -24,6 +25,7 @@ CommandRegistry& CoreCommands() {
         // Each area adds its commands here.
         AddGeorefCommands(r);
         AddRasterCommands(r);
+        AddFileCommands(r);
         return r;
     }();
     return registry;

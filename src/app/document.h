@@ -13,6 +13,7 @@
 #include "app/layer_table.h"
 #include "app/operator.h"
 #include "app/settings.h"
+#include "formats/export_frame.h"
 #include "raster/raster_document.h"
 #include "raster/raster_image.h"
 #include "vector/store_environment.h"
@@ -66,6 +67,9 @@ public:
     LayerTable& layers() { return m_layers; }
     const LayerTable& layers() const { return m_layers; }
     DisplayOptions& display() { return m_display; }
+    // The export options the export commands keep between runs of the session (the
+    // DXF layer-name choice).
+    ExportOptions& exportOptions() { return m_exportOptions; }
     StoreEnvironment& environment() { return m_env; }
 
     VectorStore* store() const { return m_store.get(); }
@@ -118,6 +122,7 @@ private:
     Settings m_settings;
     LayerTable m_layers;
     DisplayOptions m_display;
+    ExportOptions m_exportOptions;
     StoreEnvironment m_env;
     RasterDocument m_raster;
     uint64_t m_rasterRevision = 0;

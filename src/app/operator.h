@@ -47,10 +47,16 @@ struct Form {
 };
 
 struct FileChoice {
-    bool save = false;            // a save dialog (may name a new file) or an open dialog
+    bool save = false;  // a save dialog (may name a new file) or an open dialog
     std::string title;
-    std::string filter;           // e.g. "Vector files (*.vec)|*.vec|All files (*.*)|*.*"
+    std::string filter;  // e.g. "Vector files (*.vec)|*.vec|All files (*.*)|*.*"
     std::string defaultName;
+    // Save dialogs: added to a name typed without extension (before the dialog's
+    // overwrite question, so that question is about the file that will be written).
+    std::string defaultExtension;
+    // Save dialogs: ask before replacing an existing file (false when the command
+    // asks its own question).
+    bool confirmOverwrite = true;
 };
 
 class Operator {

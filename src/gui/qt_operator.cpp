@@ -78,14 +78,22 @@ QString QtOperator::qtFilter(const std::string& filter) {
 }
 
 std::optional<std::string> QtOperator::chooseFile(const FileChoice& choice) {
-    const QString title = QString::fromStdString(choice.title);
-    const QString filter = qtFilter(choice.filter);
-    const QString start = QString::fromStdString(choice.defaultName);
-    const QString path =
-        choice.save ? QFileDialog::getSaveFileName(m_parent, title, start, filter)
-                    : QFileDialog::getOpenFileName(m_parent, title, start, filter, nullptr, QFileDialog::ReadOnly);
-    if (path.isEmpty()) return std::nullopt;
-    return path.toStdString();
+    QFileDialog dialog(m_parent, QString::fromStdString(choice.title), QString::fromStdString(choice.defaultName),
+                       qtFilter(choice.filter));
+    if (choice.save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(QString::fromStdString(choice.defaultExtension));
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !choice.confirmOverwrite);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::ReadOnly);
+    }
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
+    return files.first().toStdString();
 }
 
 void QtOperator::setStatus(int pane, std::string_view text) {

@@ -1,9 +1,12 @@
 // Drives the real main window on the offscreen platform: opens a sheet, presses view
 // keys, clicks with the delete tool, reads the store, the status bar and the back
-// buffer, and checks that a refused file is reported in a message box.
+// buffer, checks that a refused file is reported in a message box, and runs an export
+// from the menu through its dialogs.
 #include "gui/main_window.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -14,6 +17,7 @@
 #include <QtTest>
 #include <filesystem>
 
+#include "app/document.h"
 #include "gui/sheet_view.h"
 #include "raster/raster_codec.h"
 #include "vector/vector_store.h"
@@ -247,6 +251,53 @@ private slots:
         QCOMPARE(int(m_window->openPath(m_home->path() + "/notes.doc")), int(OpenOutcome::Refused));
         QCOMPARE(seen, QStringLiteral("请打开影像文件"));
         QVERIFY(m_window->document().store() != nullptr);  // the open sheet stays
+    }
+
+    void dxfExportRunsFromTheMenu() {
+        // Every modal dialog of the command is answered as it comes up: the DXF options
+        // and the export frame with their defaults, the save dialog with a name typed
+        // without extension, and the final message is read.
+        const QString typed = m_home->path() + "/out";
+        QStringList seen;
+        QTimer answer;
+        answer.setInterval(50);
+        connect(&answer, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (seen.size() > 8) {  // a dialog that would not close: give up instead of hanging
+                if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+                return;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                seen << box->text();
+                box->accept();
+            } else if (auto* files = qobject_cast<QFileDialog*>(w)) {
+                seen << QStringLiteral("file");
+                // Typed into the name field, as the operator would.
+                if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(typed);
+                static_cast<QDialog*>(files)->accept();  // QFileDialog::accept, reached as a QDialog
+            } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+                seen << dialog->windowTitle();
+                dialog->accept();
+            }
+        });
+        answer.start();
+        QAction* dxf = m_window->action(32780);
+        QVERIFY(dxf && dxf->isEnabled());
+        dxf->trigger();
+        answer.stop();
+        QCOMPARE(seen, (QStringList{QStringLiteral("Dxf "), QStringLiteral("file"), QStringLiteral("输入:"),
+                                    QStringLiteral("矢量已导出!")}));
+        QFile out(typed + ".dxf");
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QVERIFY(out.readAll().startsWith("  0\r\nSECTION\r\n  2\r\nHEADER\r\n"));
+
+        // Without a sheet the exports are off; the DXF import needs none.
+        ConfigPaths paths = ConfigPaths::InDirectory(m_home->path().toStdString());
+        paths.dataDirs.push_back(std::filesystem::path(KESTRIK_SOURCE_DIR) / "data");
+        MainWindow empty(paths);
+        QVERIFY(!empty.action(32780)->isEnabled());
+        QVERIFY(!empty.action(32923)->isEnabled());
+        QVERIFY(empty.action(32962)->isEnabled());
     }
 
 private:
