@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDockWidget>
@@ -482,33 +483,103 @@ void MainWindow::defineLineAttributes() {
 
 void MainWindow::showLayerDialog() {
     QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("layerDialog"));
     dlg.setWindowTitle(QStringLiteral("显示/关闭层"));
     auto* outer = new QVBoxLayout(&dlg);
     auto* grid = new QGridLayout;
     outer->addLayout(grid);
     LayerTable table = m_doc.layers();
-    std::vector<QPushButton*> buttons;
+    int current = std::clamp<int>(m_doc.environment().currentLayer, 0, LayerTable::kLayerCount - 1);
+
+    // The chosen layer's details: name, colour, take-colour and editable.
+    auto* details = new QFormLayout;
+    auto* chosen = new QLabel;
+    auto* name = new QLineEdit;
+    name->setObjectName(QStringLiteral("layerName"));
+    auto* colour = new QPushButton;
+    colour->setObjectName(QStringLiteral("layerColour"));
+    auto* takeColour = new QCheckBox(QStringLiteral("取层颜色"));
+    takeColour->setObjectName(QStringLiteral("layerTakesColour"));
+    auto* editable = new QCheckBox(QStringLiteral("可编辑"));
+    editable->setObjectName(QStringLiteral("layerEditable"));
+    details->addRow(QStringLiteral("层号"), chosen);
+    details->addRow(QStringLiteral("层名"), name);
+    details->addRow(QStringLiteral("颜色"), colour);
+    details->addRow(takeColour);
+    details->addRow(editable);
+    outer->addLayout(details);
+
+    bool loading = false;
+    auto showDetails = [&] {
+        loading = true;
+        const LayerEntry* e = table.entry(current);
+        chosen->setText(QString::number(current));
+        name->setText(Q(gb2312ToUtf8(e->nameBytes())));
+        QPixmap swatch(24, 12);
+        swatch.fill(QPainterCanvas::toQColor(e->colour));
+        colour->setIcon(QIcon(swatch));
+        colour->setText(QStringLiteral("%1").arg(e->colour, 6, 16, QLatin1Char('0')).toUpper());
+        takeColour->setChecked(e->takesLayerColour != 0);
+        editable->setChecked(e->editable != 0);
+        loading = false;
+    };
+    connect(name, &QLineEdit::textChanged, &dlg, [&](const QString& text) {
+        if (loading) return;
+        const std::string gb = utf8ToGb2312(text.toStdString());
+        if (gb.size() < LayerEntry::kNameBytes) table.entry(current)->setNameBytes(gb);
+    });
+    connect(takeColour, &QCheckBox::toggled, &dlg, [&](bool on) {
+        if (!loading) table.entry(current)->takesLayerColour = on ? 1 : 0;
+    });
+    connect(editable, &QCheckBox::toggled, &dlg, [&](bool on) {
+        if (!loading) table.entry(current)->editable = on ? 1 : 0;
+    });
+    connect(colour, &QPushButton::clicked, &dlg, [&] {
+        const QColor c = QColorDialog::getColor(QPainterCanvas::toQColor(table.entry(current)->colour), &dlg,
+                                                QStringLiteral("颜色"));
+        if (!c.isValid()) return;
+        table.entry(current)->colour =
+            uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+        showDetails();
+    });
+
+    // One button per layer: pressing it shows or hides the layer and chooses it.
     for (int i = 0; i < LayerTable::kLayerCount; ++i) {
         auto* b = new QPushButton(Q(table.buttonLabel(i)));
+        b->setObjectName(QStringLiteral("layerButton%1").arg(i));
         b->setCheckable(true);
         b->setChecked(table.isVisible(i));
-        connect(b, &QPushButton::toggled, &dlg, [&table, b, i](bool on) {
+        connect(b, &QPushButton::toggled, &dlg, [&, b, i](bool on) {
             table.entry(i)->visible = on ? 1 : 0;
             b->setText(Q(table.buttonLabel(i)));
+            current = i;
+            showDetails();
         });
         grid->addWidget(b, i / 10, i % 10);
-        buttons.push_back(b);
     }
+    showDetails();
+
+    auto apply = [&] {
+        m_doc.layers() = table;
+        m_doc.syncEnvironment();
+        refreshLayerList();
+        m_view->redraw();
+    };
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QPushButton* save = box->addButton(QStringLiteral("保存配置"), QDialogButtonBox::ActionRole);
+    save->setObjectName(QStringLiteral("saveLayers"));
+    connect(save, &QPushButton::clicked, &dlg, [&] {
+        apply();
+        if (!SaveLayerTable(table, m_doc.paths().settingsDir))
+            m_op.message(MessageText(MessageId::SaveFileError), MessageIcon::Error);
+    });
     connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     outer->addWidget(box);
     if (dlg.exec() != QDialog::Accepted) return;
-    m_doc.layers() = table;
-    SaveLayerTable(table, m_doc.paths().settingsDir);
-    m_doc.syncEnvironment();
-    refreshLayerList();
-    m_view->redraw();
+    apply();
+    if (!SaveLayerTable(table, m_doc.paths().settingsDir))
+        m_op.message(MessageText(MessageId::SaveFileError), MessageIcon::Error);
 }
 
 void MainWindow::layerOperation(int op, bool askTarget, const char* title) {

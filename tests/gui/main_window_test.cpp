@@ -5,6 +5,8 @@
 #include "gui/main_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +20,8 @@
 #include <filesystem>
 
 #include "app/document.h"
+#include "app/layer_table.h"
+#include "app/text_encoding.h"
 #include "gui/sheet_view.h"
 #include "raster/raster_codec.h"
 #include "vector/vector_store.h"
@@ -238,6 +242,29 @@ private slots:
         QCOMPARE(m_window->document().raster()->width(), 900);
         QCOMPARE(m_window->document().store()->sheetWidth(), 900u);
         QCOMPARE(m_window->document().store()->sheetHeight(), 1200u);
+    }
+
+    void layerDialogEditsAndSavesTheLayerTable() {
+        bool seen = false;
+        QTimer::singleShot(100, [&seen] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dlg || dlg->objectName() != QStringLiteral("layerDialog")) return;
+            seen = true;
+            dlg->findChild<QPushButton*>(QStringLiteral("layerButton5"))->click();  // hide layer 5, choose it
+            auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("layerName"));
+            name->setText(QStringLiteral("等高线"));
+            dlg->findChild<QCheckBox*>(QStringLiteral("layerEditable"))->setChecked(false);
+            dlg->accept();
+        });
+        QVERIFY(m_window->runCommand(32907));
+        QVERIFY(seen);
+        const LayerEntry* e = m_window->document().layers().entry(5);
+        QCOMPARE(int(e->visible), 0);
+        QCOMPARE(int(e->editable), 0);
+        QCOMPARE(QString::fromStdString(gb2312ToUtf8(e->nameBytes())), QStringLiteral("等高线"));
+        QVERIFY(m_window->document().layers().entry(4)->visible);
+        const LayerTable saved = LoadLayerTable(ConfigPaths::InDirectory(m_home->path().toStdString()), true);
+        QVERIFY(saved == m_window->document().layers());
     }
 
     void refusedFileIsReportedInAMessageBox() {
