@@ -46,16 +46,6 @@ void ReportStoreError(Operator& op, const VectorStore& s) {
 constexpr const char* kCornerNames[4] = {"西北角", "东北角", "东南角", "西南角"};
 constexpr const char* kUnitDms = "单位：经纬度(度.分秒)";
 
-FormField Field(FormField::Kind kind, std::string key, std::string label, std::string value,
-                std::vector<std::string> choices = {}) {
-    FormField f;
-    f.kind = kind;
-    f.key = std::move(key);
-    f.label = std::move(label);
-    f.value = std::move(value);
-    f.choices = std::move(choices);
-    return f;
-}
 
 // The map parameter dialog as a form, with its initial values. With "标准图幅" checked
 // the sheet number is entered; otherwise the four corners are typed, as longitudes and
@@ -65,23 +55,23 @@ Form MapParameterForm() {
     using K = FormField::Kind;
     Form f;
     f.title = "地图参数";
-    f.fields.push_back(Field(K::Check, "standardSheet", "标准图幅", "1"));
-    f.fields.push_back(Field(K::Text, "sheetNumber", "1.输入图幅号", ""));
+    f.fields.push_back(MakeFormField(K::Check, "standardSheet", "标准图幅", "1"));
+    f.fields.push_back(MakeFormField(K::Text, "sheetNumber", "1.输入图幅号", ""));
     f.fields.push_back(
-        Field(K::Radio, "coordinateSystem", "2.坐标系：", "1", {kCoordinateSystemNames[0], kCoordinateSystemNames[1]}));
-    f.fields.push_back(Field(K::Real, "scaleDenominator", "3.比例尺        1:", "0"));
-    f.fields.push_back(Field(K::Radio, "format", "坐标格式", "0", {"经纬度", "高斯－克吕格投影"}));
-    f.fields.push_back(Field(K::Real, "centralMeridian", "中央经线(度分秒)", "111"));
-    f.fields.push_back(Field(K::Label, "unit", kUnitDms, ""));
+        MakeFormField(K::Radio, "coordinateSystem", "2.坐标系：", "1", {kCoordinateSystemNames[0], kCoordinateSystemNames[1]}));
+    f.fields.push_back(MakeFormField(K::Real, "scaleDenominator", "3.比例尺        1:", "0"));
+    f.fields.push_back(MakeFormField(K::Radio, "format", "坐标格式", "0", {"经纬度", "高斯－克吕格投影"}));
+    f.fields.push_back(MakeFormField(K::Real, "centralMeridian", "中央经线(度分秒)", "111"));
+    f.fields.push_back(MakeFormField(K::Label, "unit", kUnitDms, ""));
     for (int i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i);
-        f.fields.push_back(Field(K::Real, "lon" + n, std::string(kCornerNames[i]) + " 经度", "111"));
-        f.fields.push_back(Field(K::Real, "lat" + n, std::string(kCornerNames[i]) + " 纬度", "30"));
+        f.fields.push_back(MakeFormField(K::Real, "lon" + n, std::string(kCornerNames[i]) + " 经度", "111"));
+        f.fields.push_back(MakeFormField(K::Real, "lat" + n, std::string(kCornerNames[i]) + " 纬度", "30"));
     }
     for (int i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i);
-        f.fields.push_back(Field(K::Real, "x" + n, std::string(kCornerNames[i]) + " X(东)", "0"));
-        f.fields.push_back(Field(K::Real, "y" + n, std::string(kCornerNames[i]) + " Y(北)", "0"));
+        f.fields.push_back(MakeFormField(K::Real, "x" + n, std::string(kCornerNames[i]) + " X(东)", "0"));
+        f.fields.push_back(MakeFormField(K::Real, "y" + n, std::string(kCornerNames[i]) + " Y(北)", "0"));
     }
     return f;
 }

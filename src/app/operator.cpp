@@ -9,6 +9,17 @@ int FormField::intValue() const { return static_cast<int>(std::strtol(value.c_st
 
 double FormField::realValue() const { return std::strtod(value.c_str(), nullptr); }
 
+FormField MakeFormField(FormField::Kind kind, std::string key, std::string label, std::string value,
+                        std::vector<std::string> choices) {
+    FormField f;
+    f.kind = kind;
+    f.key = std::move(key);
+    f.label = std::move(label);
+    f.value = std::move(value);
+    f.choices = std::move(choices);
+    return f;
+}
+
 FormField* Form::find(std::string_view key) {
     for (auto& f : fields)
         if (f.key == key) return &f;

@@ -37,6 +37,10 @@ struct FormField {
     bool checked() const { return value == "1"; }
 };
 
+// A field of the given kind with its default value (and its choices for a radio group).
+FormField MakeFormField(FormField::Kind kind, std::string key, std::string label, std::string value,
+                        std::vector<std::string> choices = {});
+
 // A dialog described as data.
 struct Form {
     std::string title;

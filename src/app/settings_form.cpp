@@ -24,16 +24,6 @@ int scaleRangeOf(int32_t mapScale) {
     return -1;
 }
 
-FormField field(Kind kind, const char* key, const char* label, std::string value,
-                std::vector<std::string> choices = {}) {
-    FormField f;
-    f.kind = kind;
-    f.key = key;
-    f.label = label;
-    f.value = std::move(value);
-    f.choices = std::move(choices);
-    return f;
-}
 
 std::string flag(int32_t v) { return v ? "1" : "0"; }
 
@@ -67,21 +57,21 @@ Form ConfigurationForm(const Settings& s) {
     form.title = "配置";
     const int range = scaleRangeOf(s.mapScale);
     form.fields = {
-        field(Kind::Radio, "mapType", "地图类型", std::to_string(s.mapType), {"曲线", "密集曲线", "曲线 直线", "直线"}),
-        field(Kind::Radio, "crossingTreatment", "交叉处理", std::to_string(s.crossingTreatment),
+        MakeFormField(Kind::Radio, "mapType", "地图类型", std::to_string(s.mapType), {"曲线", "密集曲线", "曲线 直线", "直线"}),
+        MakeFormField(Kind::Radio, "crossingTreatment", "交叉处理", std::to_string(s.crossingTreatment),
               {"交叉处断开", "惯性连接", "不交叉连接"}),
-        field(Kind::Integer, "maxGap", "最大断线间距(像素):", std::to_string(s.maxGap)),
-        field(Kind::Integer, "maxShortLine", "删除短线长度(像素):", std::to_string(s.maxShortLine)),
-        field(Kind::Check, "snapHorizontalVertical", "识别水平线和垂直线", flag(s.snapHorizontalVertical)),
-        field(Kind::Check, "snapRightAngles", "识别直角", flag(s.snapRightAngles)),
-        field(Kind::Radio, "mapScale", "比例尺", std::to_string(range >= 0 ? range : s.mapScale),
+        MakeFormField(Kind::Integer, "maxGap", "最大断线间距(像素):", std::to_string(s.maxGap)),
+        MakeFormField(Kind::Integer, "maxShortLine", "删除短线长度(像素):", std::to_string(s.maxShortLine)),
+        MakeFormField(Kind::Check, "snapHorizontalVertical", "识别水平线和垂直线", flag(s.snapHorizontalVertical)),
+        MakeFormField(Kind::Check, "snapRightAngles", "识别直角", flag(s.snapRightAngles)),
+        MakeFormField(Kind::Radio, "mapScale", "比例尺", std::to_string(range >= 0 ? range : s.mapScale),
               {"1:500, 1:1000, 1:2000", "1:5000, 1:10000", "1:25000, 1:50000, 1:100000"}),
-        field(Kind::Check, "saveConfiguration", "保存配置文件", flag(s.saveConfiguration)),
-        field(Kind::Integer, "autosaveEdits", "编辑多少次后自动存盘(0 = 不存):", std::to_string(s.autosaveEdits)),
-        field(Kind::Check, "penSnapsToEnds", "矢量笔捕捉端点", flag(s.penSnapsToEnds)),
-        field(Kind::Integer, "backgroundValue", "背景灰度值(150--250):", std::to_string(s.backgroundValue)),
-        field(Kind::Check, "blackBackground", "黑色背景", flag(s.blackBackground)),
-        field(Kind::Real, "curvatureFactor", "矢量曲率系数(0.8--1.2):", std::to_string(s.curvatureFactor)),
+        MakeFormField(Kind::Check, "saveConfiguration", "保存配置文件", flag(s.saveConfiguration)),
+        MakeFormField(Kind::Integer, "autosaveEdits", "编辑多少次后自动存盘(0 = 不存):", std::to_string(s.autosaveEdits)),
+        MakeFormField(Kind::Check, "penSnapsToEnds", "矢量笔捕捉端点", flag(s.penSnapsToEnds)),
+        MakeFormField(Kind::Integer, "backgroundValue", "背景灰度值(150--250):", std::to_string(s.backgroundValue)),
+        MakeFormField(Kind::Check, "blackBackground", "黑色背景", flag(s.blackBackground)),
+        MakeFormField(Kind::Real, "curvatureFactor", "矢量曲率系数(0.8--1.2):", std::to_string(s.curvatureFactor)),
     };
     return form;
 }

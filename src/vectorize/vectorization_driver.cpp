@@ -20,16 +20,6 @@ namespace {
 
 constexpr int kThinPassLimit = 11;
 
-FormField field(FormField::Kind kind, std::string key, std::string label, std::string value,
-                std::vector<std::string> choices = {}) {
-    FormField f;
-    f.kind = kind;
-    f.key = std::move(key);
-    f.label = std::move(label);
-    f.value = std::move(value);
-    f.choices = std::move(choices);
-    return f;
-}
 
 std::string realText(double v) {
     char buf[32];
@@ -84,24 +74,24 @@ Form vectorizeSettingsForm(const VectorizeDocument* doc) {
     Form f;
     f.title = "自动矢量化";
     f.fields = {
-        field(K::Label, "groupRegion", "图纸范围", ""),
-        field(K::Radio, "regionMode", "", std::to_string(s.regionMode),
+        MakeFormField(K::Label, "groupRegion", "图纸范围", ""),
+        MakeFormField(K::Radio, "regionMode", "", std::to_string(s.regionMode),
               {"先删矢量,再全局矢量化", "不删除矢量,全局矢量化", "局部矢量化"}),
-        field(K::Label, "groupMapType", "图纸类型", ""),
-        field(K::Radio, "mapType", "", std::to_string(s.mapType), {"曲线", "密集曲线", "仿真曲线", "直线"}),
-        field(K::Radio, "crossingTreatment", "交叉线处理", std::to_string(s.crossingTreatment),
+        MakeFormField(K::Label, "groupMapType", "图纸类型", ""),
+        MakeFormField(K::Radio, "mapType", "", std::to_string(s.mapType), {"曲线", "密集曲线", "仿真曲线", "直线"}),
+        MakeFormField(K::Radio, "crossingTreatment", "交叉线处理", std::to_string(s.crossingTreatment),
               {"断开交叉线", "按惯性连接交叉线", "不交叉地连接交叉线", "保留交叉点,分段连接交叉线",
                "保留交叉点,惯性连接交叉线"}),
-        field(K::Label, "groupXY", "XY 线, 角度", ""),
-        field(K::Check, "snapHorizontalVertical", "识别水平,垂直线", s.snapHorizontalVertical ? "1" : "0"),
-        field(K::Check, "snapRightAngles", "识别90度 角度", s.snapRightAngles ? "1" : "0"),
-        field(K::Label, "groupGaps", "断线和短线 字符(像素单位)", ""),
-        field(K::Integer, "maxGap", "连接断线的最大距离:", std::to_string(s.maxGap)),
-        field(K::Integer, "maxShortLine", "删除短线的最大长度:", std::to_string(s.maxShortLine)),
-        field(K::Integer, "charSize", "删除字符的长/宽度:", std::to_string(s.charSize)),
-        field(K::Integer, "spurLength", "删除毛刺的最大长度:(<40)", std::to_string(s.spurLength)),
-        field(K::Real, "curveChange", "曲线最大变化:(0.8--1)", realText(s.curveChange)),
-        field(K::Check, "saveThinned", "存细化影像(为交互跟踪)", "1"),
+        MakeFormField(K::Label, "groupXY", "XY 线, 角度", ""),
+        MakeFormField(K::Check, "snapHorizontalVertical", "识别水平,垂直线", s.snapHorizontalVertical ? "1" : "0"),
+        MakeFormField(K::Check, "snapRightAngles", "识别90度 角度", s.snapRightAngles ? "1" : "0"),
+        MakeFormField(K::Label, "groupGaps", "断线和短线 字符(像素单位)", ""),
+        MakeFormField(K::Integer, "maxGap", "连接断线的最大距离:", std::to_string(s.maxGap)),
+        MakeFormField(K::Integer, "maxShortLine", "删除短线的最大长度:", std::to_string(s.maxShortLine)),
+        MakeFormField(K::Integer, "charSize", "删除字符的长/宽度:", std::to_string(s.charSize)),
+        MakeFormField(K::Integer, "spurLength", "删除毛刺的最大长度:(<40)", std::to_string(s.spurLength)),
+        MakeFormField(K::Real, "curveChange", "曲线最大变化:(0.8--1)", realText(s.curveChange)),
+        MakeFormField(K::Check, "saveThinned", "存细化影像(为交互跟踪)", "1"),
     };
     return f;
 }
