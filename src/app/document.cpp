@@ -105,6 +105,7 @@ void Document::RasterChanged(bool sizeChanged, bool keepSkeleton) {
     h.setWidth(w);
     h.setHeight(ht);
     m_store->RebuildIndex();
+    m_store->setModified(true);  // the header changed: closing offers to save it
 }
 
 int Document::sheetWidth() const {

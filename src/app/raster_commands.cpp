@@ -156,8 +156,8 @@ void RasterSaveAs(CommandHost& host) {
     const std::optional<std::string> path = host.op.chooseFile(choice);
     if (!path) return;
     WaitCursor wait(host.op);
-    // The file dialog reports no chosen filter, so a bare name gets no extension
-    // added (the first filter's rule) and is refused by its missing extension.
+    // The workstation's file dialog adds the chosen kind's extension to a bare name;
+    // a name still without one (the "all files" kind) is refused by the save.
     saveRasterAs(host.doc.rasterDocument(), *path, 1, host.op);
 }
 

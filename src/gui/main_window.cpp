@@ -199,6 +199,14 @@ void MainWindow::buildMenus() {
     }
 }
 
+void MainWindow::closeEvent(QCloseEvent* e) {
+    if (m_doc.modified() && m_op.askYesNo(MessageText(MessageId::SaveVectorFile)) && !m_doc.SaveVectorCommand(m_op)) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
 void MainWindow::buildAccelerators() {
     // Keys of the frame that work wherever the focus is; those of commands without a
     // handler do nothing, as their menu entries are disabled.

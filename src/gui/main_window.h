@@ -47,6 +47,11 @@ public:
     QString statusText(int pane) const;
     QtOperator& operatorForTests() { return m_op; }
 
+protected:
+    // Offers to save modified vectors before the window closes; a failed save keeps
+    // the window open.
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void buildMenus();
     void buildToolBars();

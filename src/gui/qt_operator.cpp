@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -77,13 +78,32 @@ QString QtOperator::qtFilter(const std::string& filter) {
     return out.join(QStringLiteral(";;"));
 }
 
+namespace {
+// The extension a save dialog's name filter gives a bare name: that of its first
+// pattern, none when the pattern matches every extension ("*.*").
+QString SuffixOfFilter(const QString& nameFilter) {
+    const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('(')), close = nameFilter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open) return {};
+    const QString first = nameFilter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
+    if (!first.startsWith(QStringLiteral("*.")) || first.indexOf(QLatin1Char('*'), 1) >= 0) return {};
+    return first.mid(2);
+}
+}  // namespace
+
 std::optional<std::string> QtOperator::chooseFile(const FileChoice& choice) {
     QFileDialog dialog(m_parent, QString::fromStdString(choice.title), QString::fromStdString(choice.defaultName),
                        qtFilter(choice.filter));
     if (choice.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix(QString::fromStdString(choice.defaultExtension));
+        if (!choice.defaultExtension.empty()) {
+            dialog.setDefaultSuffix(QString::fromStdString(choice.defaultExtension));
+        } else {
+            // Several kinds to save as: a bare name takes the chosen kind's extension.
+            dialog.setDefaultSuffix(SuffixOfFilter(dialog.selectedNameFilter()));
+            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                    [&dialog](const QString& f) { dialog.setDefaultSuffix(SuffixOfFilter(f)); });
+        }
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !choice.confirmOverwrite);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -93,7 +113,19 @@ std::optional<std::string> QtOperator::chooseFile(const FileChoice& choice) {
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
-    return files.first().toStdString();
+    QString path = files.first();
+    if (choice.save && choice.defaultExtension.empty() && QFileInfo(path).suffix().isEmpty()) {
+        // A kind chosen without the dialog telling us (no filterSelected): add its
+        // extension now, and ask before replacing a file of that name.
+        const QString suffix = SuffixOfFilter(dialog.selectedNameFilter());
+        if (!suffix.isEmpty()) {
+            path += QLatin1Char('.') + suffix;
+            if (choice.confirmOverwrite && QFileInfo::exists(path) &&
+                !askYesNo(QStringLiteral("%1 已存在。\n要替换它吗?").arg(path).toStdString()))
+                return std::nullopt;
+        }
+    }
+    return path.toStdString();
 }
 
 void QtOperator::setStatus(int pane, std::string_view text) {

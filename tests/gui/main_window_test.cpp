@@ -24,6 +24,7 @@
 #include "app/text_encoding.h"
 #include "gui/sheet_view.h"
 #include "raster/raster_codec.h"
+#include "vector/vector_file.h"
 #include "vector/vector_store.h"
 
 using namespace kestrik;
@@ -265,6 +266,46 @@ private slots:
         QVERIFY(m_window->document().layers().entry(4)->visible);
         const LayerTable saved = LoadLayerTable(ConfigPaths::InDirectory(m_home->path().toStdString()), true);
         QVERIFY(saved == m_window->document().layers());
+    }
+
+    // A quarter turn changes the vector file's header; closing the window asks and saves.
+    void closingOffersToSaveChangedVectors() {
+        m_window->action(32909)->trigger();
+        QVERIFY(m_window->document().modified());
+        QString asked;
+        QTimer::singleShot(100, [&asked] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = box->text();
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        QVERIFY(m_window->close());
+        QCOMPARE(asked, QStringLiteral("保存当前矢量文件?"));
+        QVERIFY(!m_window->document().modified());
+        StoreEnvironment env;
+        VectorStore reread(env);
+        QCOMPARE(int(OpenVector(reread, (m_home->path() + "/sheet.vec").toStdString(), nullptr)), 0);
+        QCOMPARE(reread.header().width(), 900u);
+    }
+
+    // Raster save as: a bare name takes the extension of the kind chosen in the dialog.
+    void rasterSaveAsAddsTheChosenKindsExtension() {
+        const QString typed = m_home->path() + "/copy";
+        bool seen = false;
+        QTimer::singleShot(100, [&] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!files) return;
+            seen = true;
+            files->selectNameFilter(QStringLiteral("(*.PNG) (*.png)"));
+            if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(typed);
+            static_cast<QDialog*>(files)->accept();
+        });
+        QVERIFY(m_window->runCommand(32871));
+        QVERIFY(seen);
+        RasterImage back;
+        std::string error;
+        QVERIFY2(loadImage((typed + ".png").toStdString(), ImageFormatCode::Png, back, error), error.c_str());
+        QCOMPARE(back.width(), 1200);
     }
 
     void refusedFileIsReportedInAMessageBox() {
