@@ -308,6 +308,48 @@ private slots:
         QCOMPARE(back.width(), 1200);
     }
 
+    // The newcomer's path: Auto Vectorizing from the menu, its settings dialog accepted
+    // as offered (and any question answered Yes); the raster's 100-pixel stroke at row
+    // 400 comes back as a line of the store.
+    void autoVectorizingFromTheMenuAddsTheLine() {
+        QStringList seen;
+        QTimer answer;
+        answer.setInterval(50);
+        connect(&answer, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (seen.size() > 8) {  // a dialog that would not close: give up instead of hanging
+                if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+                return;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                seen << box->text();
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                    yes->click();
+                else
+                    box->accept();
+            } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+                seen << dialog->windowTitle();
+                dialog->accept();
+            }
+        });
+        answer.start();
+        QAction* vectorize = m_window->action(32775);
+        QVERIFY(vectorize && vectorize->isEnabled());
+        vectorize->trigger();
+        answer.stop();
+        QVERIFY(!seen.isEmpty());  // the settings dialog was shown
+        const VectorStore* s = m_window->document().store();
+        bool found = false;
+        for (auto off = s->firstRecord(); off && !found; off = s->nextRecord(*off)) {
+            const auto l = s->lineAt(*off);
+            if (!l || !l->live() || l->usablePointCount() < 2) continue;
+            const int n = l->usablePointCount();
+            const float x0 = std::min(l->x(0), l->x(n - 1)), x1 = std::max(l->x(0), l->x(n - 1));
+            found = std::abs(l->y(0) - 400) <= 1 && std::abs(l->y(n - 1) - 400) <= 1 && x0 <= 610 && x1 >= 690;
+        }
+        QVERIFY2(found, qPrintable(seen.join(QStringLiteral(" | "))));
+    }
+
     void refusedFileIsReportedInAMessageBox() {
         QString seen;
         QTimer::singleShot(200, [&seen] {
