@@ -5,17 +5,26 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QTimer>
+#include <QTranslator>
 #include <cstring>
 
 #include "app/config_paths.h"
+#include "app/message_text.h"
 #include "gui/main_window.h"
 #include "gui/sheet_view.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrik"));
+    // Qt's own dialogs (files, colours, printing, standard buttons) in Chinese too,
+    // when Qt's translations are installed.
+    QTranslator qtTexts;
+    if (kestrik::MessageLanguage() == kestrik::Language::Chinese &&
+        qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     // The Chinese texts need a CJK font; prefer the Noto CJK family when installed.
     for (const char* family : {"Noto Sans CJK SC", "Noto Serif CJK SC"}) {
         if (QFontDatabase::families().contains(QString::fromLatin1(family))) {
@@ -29,12 +38,15 @@ int main(int argc, char** argv) {
     QString file;
     QString screenshot;  // hidden: grab the window to a PNG once shown, then quit
     QString keys;        // hidden: keys pressed in the view before the grab ("Home,R")
+    int command = 0;     // hidden: a menu command run before the grab (its dialog is grabbed)
     const QStringList args = QApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QStringLiteral("--screenshot") && i + 1 < args.size())
             screenshot = args[++i];
         else if (args[i] == QStringLiteral("--press") && i + 1 < args.size())
             keys = args[++i];
+        else if (args[i] == QStringLiteral("--command") && i + 1 < args.size())
+            command = args[++i].toInt();
         else if (file.isEmpty())
             file = args[i];
     }
@@ -52,9 +64,13 @@ int main(int argc, char** argv) {
                 QKeyEvent press(QEvent::KeyPress, seq[0].key(), seq[0].keyboardModifiers());
                 QApplication::sendEvent(window.sheetView(), &press);
             }
-            window.grab().save(screenshot);
-            QApplication::quit();
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                dialog->grab().save(screenshot);
+            else
+                window.grab().save(screenshot);
+            QApplication::exit(0);
         });
+        if (command != 0) QTimer::singleShot(1000, &window, [&window, command] { window.runCommand(command); });
     }
     return QApplication::exec();
 }
