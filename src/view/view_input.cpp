@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app/message_text.h"
 #include "app/operator.h"
@@ -210,26 +211,19 @@ bool ViewInput::key(int code, int mx, int my) {
             m_tools.choose(id);
             return true;
         }
-        case scan::kF9:
-            if (runCommand) runCommand(32831);
-            return true;
-        // Menu commands with keys of their own: continue the line and the point-line
-        // elevation checks, choose raster and map check points.
-        case scan::kF2:
-            if (runCommand) runCommand(32808);
-            return true;
-        case scan::kF8:
-            if (runCommand) runCommand(32951);
-            return true;
-        case scan::kF11:
-            if (runCommand) runCommand(32859);
-            return true;
-        case scan::kF12:
-            if (runCommand) runCommand(32860);
-            return true;
         default:
-            return false;
+            break;
     }
+    // Menu commands with keys of their own: continue the line and the point-line
+    // elevation checks, the text command, choose raster and map check points.
+    static constexpr std::pair<int, int> kCommandKeys[] = {
+        {scan::kF2, 32808}, {scan::kF8, 32951}, {scan::kF9, 32831}, {scan::kF11, 32859}, {scan::kF12, 32860}};
+    for (const auto& [key, command] : kCommandKeys) {
+        if (key != code) continue;
+        if (runCommand) runCommand(command);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace kestrik

@@ -81,6 +81,48 @@ uint32_t BufferPixel(const QImage& img, int x, int y) {
     return uint32_t(qRed(c)) | (uint32_t(qGreen(c)) << 8) | (uint32_t(qBlue(c)) << 16);
 }
 
+
+// Answers every modal dialog as it opens, as an operator accepting what is offered:
+// message boxes with Yes (or OK), file dialogs with `typed` in the name field, other
+// dialogs with OK; records each one (message text, "file" or the window title). After
+// eight dialogs it rejects, so that a dialog that will not close cannot hang a test.
+class DialogAnswerer {
+public:
+    explicit DialogAnswerer(QString typed = {}) : m_typed(std::move(typed)) {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start();
+    }
+    const QStringList& seen() const { return m_seen; }
+
+private:
+    void answer() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (m_seen.size() > 8) {
+            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            m_seen << box->text();
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                yes->click();
+            else
+                box->accept();
+        } else if (auto* files = qobject_cast<QFileDialog*>(w)) {
+            m_seen << QStringLiteral("file");
+            // Typed into the name field, as the operator would.
+            if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(m_typed);
+            static_cast<QDialog*>(files)->accept();  // QFileDialog::accept, reached as a QDialog
+        } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+            m_seen << dialog->windowTitle();
+            dialog->accept();
+        }
+    }
+    QString m_typed;
+    QStringList m_seen;
+    QTimer m_timer;
+};
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -312,32 +354,11 @@ private slots:
     // as offered (and any question answered Yes); the raster's 100-pixel stroke at row
     // 400 comes back as a line of the store.
     void autoVectorizingFromTheMenuAddsTheLine() {
-        QStringList seen;
-        QTimer answer;
-        answer.setInterval(50);
-        connect(&answer, &QTimer::timeout, [&] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (seen.size() > 8) {  // a dialog that would not close: give up instead of hanging
-                if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-                return;
-            }
-            if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                seen << box->text();
-                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
-                    yes->click();
-                else
-                    box->accept();
-            } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
-                seen << dialog->windowTitle();
-                dialog->accept();
-            }
-        });
-        answer.start();
+        DialogAnswerer answer;
         QAction* vectorize = m_window->action(32775);
         QVERIFY(vectorize && vectorize->isEnabled());
         vectorize->trigger();
-        answer.stop();
-        QVERIFY(!seen.isEmpty());  // the settings dialog was shown
+        QVERIFY(!answer.seen().isEmpty());  // the settings dialog was shown
         const VectorStore* s = m_window->document().store();
         bool found = false;
         for (auto off = s->firstRecord(); off && !found; off = s->nextRecord(*off)) {
@@ -347,7 +368,7 @@ private slots:
             const float x0 = std::min(l->x(0), l->x(n - 1)), x1 = std::max(l->x(0), l->x(n - 1));
             found = std::abs(l->y(0) - 400) <= 1 && std::abs(l->y(n - 1) - 400) <= 1 && x0 <= 610 && x1 >= 690;
         }
-        QVERIFY2(found, qPrintable(seen.join(QStringLiteral(" | "))));
+        QVERIFY2(found, qPrintable(answer.seen().join(QStringLiteral(" | "))));
     }
 
     void refusedFileIsReportedInAMessageBox() {
@@ -368,34 +389,11 @@ private slots:
         // and the export frame with their defaults, the save dialog with a name typed
         // without extension, and the final message is read.
         const QString typed = m_home->path() + "/out";
-        QStringList seen;
-        QTimer answer;
-        answer.setInterval(50);
-        connect(&answer, &QTimer::timeout, [&] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (seen.size() > 8) {  // a dialog that would not close: give up instead of hanging
-                if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-                return;
-            }
-            if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                seen << box->text();
-                box->accept();
-            } else if (auto* files = qobject_cast<QFileDialog*>(w)) {
-                seen << QStringLiteral("file");
-                // Typed into the name field, as the operator would.
-                if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(typed);
-                static_cast<QDialog*>(files)->accept();  // QFileDialog::accept, reached as a QDialog
-            } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
-                seen << dialog->windowTitle();
-                dialog->accept();
-            }
-        });
-        answer.start();
+        DialogAnswerer answer(typed);
         QAction* dxf = m_window->action(32780);
         QVERIFY(dxf && dxf->isEnabled());
         dxf->trigger();
-        answer.stop();
-        QCOMPARE(seen, (QStringList{QStringLiteral("Dxf "), QStringLiteral("file"), QStringLiteral("输入:"),
+        QCOMPARE(answer.seen(), (QStringList{QStringLiteral("Dxf "), QStringLiteral("file"), QStringLiteral("输入:"),
                                     QStringLiteral("矢量已导出!")}));
         QFile out(typed + ".dxf");
         QVERIFY(out.open(QIODevice::ReadOnly));
