@@ -217,6 +217,22 @@ OpenOutcome Document::OpenPath(Operator& op, const std::string& path) {
     return OpenOutcome::Raster;
 }
 
+namespace {
+// The vectorization settings that live in the settings block, field by field.
+template <typename F>
+void ForEachVectorizeSetting(Settings& kept, VectorizeSettings& used, F f) {
+    f(kept.regionMode, used.regionMode);
+    f(kept.mapType, used.mapType);
+    f(kept.crossingTreatment, used.crossingTreatment);
+    f(kept.maxGap, used.maxGap);
+    f(kept.maxShortLine, used.maxShortLine);
+    f(kept.charSize, used.charSize);
+    f(kept.spurLength, used.spurLength);
+    f(kept.snapHorizontalVertical, used.snapHorizontalVertical);
+    f(kept.snapRightAngles, used.snapRightAngles);
+}
+}  // namespace
+
 bool Document::AutoVectorizeCommand(Operator& op, const SheetRect& range) {
     VectorizeDocument& v = m_vectorize;
     if (RasterImage* r = m_raster.rasterHandle(); !r) {
@@ -229,15 +245,7 @@ bool Document::AutoVectorizeCommand(Operator& op, const SheetRect& range) {
     v.rasterPath = m_path;
     v.store = m_store.get();
     VectorizeSettings& s = v.settings;
-    s.regionMode = m_settings.regionMode;
-    s.mapType = m_settings.mapType;
-    s.crossingTreatment = m_settings.crossingTreatment;
-    s.maxGap = m_settings.maxGap;
-    s.maxShortLine = m_settings.maxShortLine;
-    s.charSize = m_settings.charSize;
-    s.spurLength = m_settings.spurLength;
-    s.snapHorizontalVertical = m_settings.snapHorizontalVertical;
-    s.snapRightAngles = m_settings.snapRightAngles;
+    ForEachVectorizeSetting(m_settings, s, [](auto& kept, auto& used) { used = kept; });
     v.hasSelection = !range.empty();
     if (v.hasSelection)
         s.selection = {static_cast<uint32_t>(range.left), static_cast<uint32_t>(range.top),
@@ -245,14 +253,8 @@ bool Document::AutoVectorizeCommand(Operator& op, const SheetRect& range) {
     const bool ran = AutoVectorize(v, op);
     // The run cleans the skeleton's line ends on the raster rows themselves.
     if (ran) ++m_rasterRevision;
-    m_settings.regionMode = s.regionMode;
-    m_settings.mapType = s.mapType;
-    m_settings.crossingTreatment = s.crossingTreatment;
-    m_settings.maxGap = s.maxGap;
-    m_settings.maxShortLine = s.maxShortLine;
-    m_settings.charSize = s.charSize;
-    m_settings.spurLength = s.spurLength;
-    m_settings.snapHorizontalVertical = s.snapHorizontalVertical;
+    // The answers of the settings dialog are kept, whether or not the run went ahead.
+    ForEachVectorizeSetting(m_settings, s, [](auto& kept, auto& used) { kept = used; });
     return ran;
 }
 

@@ -26,7 +26,7 @@ using namespace georef_cmd;
 // The locating tool mode, brought up to the open sheet; null without tool modes.
 LocatingModeTool* LocatingTool(CommandHost& h) {
     if (!h.toolSet) return nullptr;
-    auto* t = dynamic_cast<LocatingModeTool*>(h.toolSet->tool(kToolLocate));
+    LocatingModeTool* t = LocatingModeOf(*h.toolSet);
     if (t) t->syncWithSheet();
     return t;
 }

@@ -1,7 +1,5 @@
 #include "app/raster_commands.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -9,6 +7,7 @@
 #include "raster/raster_document.h"
 #include "raster/thin_commands.h"
 #include "raster/thin_file.h"
+#include "view/symbol_text.h"
 
 namespace kestrik {
 
@@ -17,18 +16,6 @@ namespace {
 constexpr bool kBlueOnBlack = Document::kRasterBlueOnBlack;
 
 bool HasRaster(const CommandHost& host) { return host.doc.raster() != nullptr; }
-
-// A number typed by the operator: the whole answer must be one finite number
-// (surrounding blanks allowed); nullopt otherwise.
-std::optional<double> ParseNumber(const std::string& text) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double v = std::strtod(begin, &end);
-    if (end == begin || !std::isfinite(v)) return std::nullopt;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0') return std::nullopt;
-    return v;
-}
 
 // Tells the document and the view what a command did: a new size goes into the
 // vector file header and resets the view's scroll range; changed pixels make the view
@@ -73,7 +60,7 @@ void RotateByAngle(CommandHost& host) {
     if (!HasRaster(host)) return;
     const std::optional<std::string> answer = host.op.prompt(kRotateAnglePrompt, "0");
     if (!answer) return;
-    const std::optional<double> degrees = ParseNumber(*answer);
+    const std::optional<double> degrees = symbol_text::parseReal(*answer);
     if (!degrees) return;
     RasterChange change;
     {
@@ -87,7 +74,7 @@ void Resample(CommandHost& host) {
     if (!HasRaster(host)) return;
     const std::optional<std::string> answer = host.op.prompt(kResamplePrompt, "1");
     if (!answer) return;
-    const std::optional<double> factor = ParseNumber(*answer);
+    const std::optional<double> factor = symbol_text::parseReal(*answer);
     if (!factor || *factor <= 0) return;
     RasterChange change;
     {

@@ -59,7 +59,7 @@ MainWindow::MainWindow(ConfigPaths paths, QWidget* parent)
     m_view = new SheetView(m_doc, m_ctx, m_tools, m_input, this);
     setCentralWidget(m_view);
     m_host.redraw = [this] { m_view->redraw(); };
-    m_host.sheetChanged = [this] { afterOpen(); };
+    m_host.sheetChanged = [this] { sheetChanged(); };
     m_host.symbolsChanged = [this] { m_view->symbolsChanged(); };
     m_host.layersChanged = [this] { refreshLayerList(); };
     m_input.defineLineAttributes = [this] { defineLineAttributes(); };
@@ -256,7 +256,7 @@ void MainWindow::printSheet(bool preview) {
     auto render = [this](QPrinter* printer) {
         QPainter p(printer);
         const QRect page = p.viewport();
-        const QImage sheet = m_view->renderWholeSheet(std::min(8000, std::max(page.width(), page.height())));
+        const QImage sheet = m_view->renderWholeSheet(std::min(4000, std::max(page.width(), page.height())));
         if (sheet.isNull()) return;
         const QSize fitted = sheet.size().scaled(page.size(), Qt::KeepAspectRatio);
         p.drawImage(QRect(page.topLeft(), fitted), sheet);
@@ -673,15 +673,19 @@ void MainWindow::locateAfterOpen(OpenOutcome r) {
 }
 
 void MainWindow::afterOpen() {
-    m_doc.display().highlightCode.reset();
-    refreshHighlightList();
     if (!m_doc.currentPath().empty() && m_doc.rememberLastFile) {
         AddRecentFile(m_doc.paths().settingsDir, m_doc.currentPath());
         refreshRecentFiles();
     }
-    if (auto* t = dynamic_cast<LocatingModeTool*>(m_tools.tool(kToolLocate))) t->sheetReplaced();
-    m_view->sheetChanged();
+    sheetChanged();
     if (!m_doc.currentPath().empty()) setWindowTitle(Q(m_doc.currentPath()) + QStringLiteral(" - Kestrik"));
+}
+
+void MainWindow::sheetChanged() {
+    m_doc.display().highlightCode.reset();
+    refreshHighlightList();
+    if (LocatingModeTool* t = LocatingModeOf(m_tools)) t->sheetReplaced();
+    m_view->sheetChanged();
     refreshActions();
 }
 

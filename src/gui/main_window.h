@@ -60,7 +60,11 @@ private:
     void registerHandlers();
     void refreshActions();
     void refreshLayerList();
+    // A file was opened: the recent-file list and the title, then sheetChanged().
     void afterOpen();
+    // The raster or the store was replaced or changed size: highlight list, locating
+    // state, view and menu states follow.
+    void sheetChanged();
     void locateAfterOpen(OpenOutcome r);
     void chooseTool(int id);
     void zoomCommand(int id);

@@ -269,6 +269,11 @@ VecErrorCode SaveIndex(const VectorStore& store, const std::string& path) {
     return writeAtomically(path, {{store.tileIndex().bytes(), store.tileIndex().usedSize()}});
 }
 
+VecErrorCode SaveVectorAndIndex(const VectorStore& store, const std::string& path) {
+    const VecErrorCode code = SaveVector(store, path);
+    return code == VecErrorCode::NoError ? SaveIndex(store, replaceExtension3(path, "idx")) : code;
+}
+
 bool MakeBackup(const std::string& vectorPath) {
     const std::string indexPath = replaceExtension3(vectorPath, "idx");
     const std::string vb = backupPathOf(vectorPath), ib = backupPathOf(indexPath);

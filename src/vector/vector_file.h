@@ -46,6 +46,9 @@ VecErrorCode SaveVector(const VectorStore& store, const std::string& path);
 // Writes the used index region, only when both the index and the record block are
 // nonempty (else nothing is written and 0 returned).
 VecErrorCode SaveIndex(const VectorStore& store, const std::string& path);
+// Writes the vector file at `path` and its index file beside it (the last three
+// characters of the path replaced by "idx"); the first failure's code.
+VecErrorCode SaveVectorAndIndex(const VectorStore& store, const std::string& path);
 // Renames the vector file and its index file to their backup names, deleting older
 // backups first. False when the vector file could not be renamed.
 bool MakeBackup(const std::string& vectorPath);

@@ -6,6 +6,7 @@
 #include "vector/vec_error.h"
 #include "vector/vector_store.h"
 #include "view/locate_tool.h"
+#include "view/tool_set.h"
 
 namespace kestrik {
 
@@ -109,6 +110,10 @@ void LocatingModeTool::drawRubberBand(Canvas& canvas) {
         const GeoPoint& second = m_table.mapPoints[k];
         if (!(second.x <= 0.0 && second.y <= 0.0)) cross(second, LocateTool::kYellow);
     }
+}
+
+LocatingModeTool* LocatingModeOf(const ToolSet& tools) {
+    return dynamic_cast<LocatingModeTool*>(tools.tool(kToolLocate));
 }
 
 }  // namespace kestrik

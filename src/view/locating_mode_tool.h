@@ -25,6 +25,7 @@
 namespace kestrik {
 
 class LocateTool;
+class ToolSet;
 
 class LocatingModeTool : public Tool {
 public:
@@ -46,8 +47,12 @@ public:
     // frame edges of the previous sheet are dropped.
     void syncWithSheet();
     // The store's contents were replaced (a file opened or reopened, possibly the same
-    // one): the next syncWithSheet reloads the table.
-    void sheetReplaced() { m_sheetStore = nullptr; }
+    // one): the next syncWithSheet reloads the table. The grid belongs to the previous
+    // sheet and stops mapping at once (the read-out and the exports use it unsynced).
+    void sheetReplaced() {
+        m_sheetStore = nullptr;
+        m_grid = LocatingGrid{};
+    }
 
     LocatingPointTable& table() { return m_table; }
     const LocatingPointTable& table() const { return m_table; }
@@ -82,5 +87,8 @@ private:
     const VectorStore* m_sheetStore = nullptr;
     std::string m_sheetPath;
 };
+
+// The locating tool mode of a tool set; null when the set has none.
+LocatingModeTool* LocatingModeOf(const ToolSet& tools);
 
 }  // namespace kestrik

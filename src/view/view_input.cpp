@@ -104,7 +104,7 @@ void ViewInput::mouseMove(int x, int y) {
         m_ctx.op->setStatus(0, attributeText());
         double mx = sx, my = sy;
         // The locating grid lives with the locating tool mode; while active it maps.
-        const auto* locating = dynamic_cast<const LocatingModeTool*>(m_tools.tool(kToolLocate));
+        const LocatingModeTool* locating = LocatingModeOf(m_tools);
         if (SheetPixelToMap(m_ctx.store->header().bytes().data(), mx, my, locating ? &locating->grid() : nullptr)) {
             char buf[96];
             std::snprintf(buf, sizeof buf, "%.2f, %.2f", mx, my);

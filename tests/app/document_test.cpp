@@ -153,9 +153,13 @@ TEST(Document, AutoVectorizingTracesTheRasterIntoTheStore) {
     ASSERT_TRUE(saveImage(img, dir.file("v.tif"), ImageFormatCode::Tiff, error));
     ScriptedOperator op;
     ASSERT_EQ(doc.OpenPath(op, dir.file("v.tif")), OpenOutcome::Raster);
-    op.formAnswers.push_back(std::vector<std::pair<std::string, std::string>>{});  // the dialog as offered
+    // The dialog as offered, but for two answers that the settings block must keep.
+    op.formAnswers.push_back(
+        std::vector<std::pair<std::string, std::string>>{{"snapRightAngles", "1"}, {"maxGap", "7"}});
     for (int i = 0; i < 4; ++i) op.yesNoAnswers.push_back(false);
     EXPECT_TRUE(doc.AutoVectorizeCommand(op, SheetRect{}));
+    EXPECT_EQ(doc.settings().snapRightAngles, 1);
+    EXPECT_EQ(doc.settings().maxGap, 7);
     int lines = 0;
     float minX = 1e9f, maxX = 0;
     for (auto r = doc.store()->firstRecord(); r; r = doc.store()->nextRecord(*r))

@@ -16,6 +16,7 @@
 #include "common/temp_dir.h"
 #include "vector/vector_file.h"
 #include "vector/vector_store.h"
+#include "vector/vector_pack.h"
 
 namespace kestrik {
 namespace {

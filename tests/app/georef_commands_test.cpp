@@ -390,6 +390,13 @@ TEST(GeorefCommands, LocatingGridFileLoadAndErrors) {
     w.run(kClearLocatingPoints);
     EXPECT_FALSE(w.locating().grid().active);
     EXPECT_EQ(w.locating().grid().rows, 0u);
+    // A grid belongs to its sheet: once the store's file is replaced (another sheet
+    // opened), the read-out maps through the header again at once.
+    w.run(kOpenLocatingGridFile);
+    ASSERT_TRUE(w.locating().grid().active);
+    w.locating().sheetReplaced();
+    input.mouseMove(500, 400);
+    EXPECT_NE(w.op.status[2].back(), "500.00, 400.00");
 }
 
 // Every command of this area is in a menu, and none runs without a sheet.
