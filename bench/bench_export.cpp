@@ -23,7 +23,7 @@
 #include <random>
 #include <string>
 
-#include "app/operator.h"
+#include "base/operator.h"
 #include "formats/export_to_file.h"
 #include "vector/vector_store.h"
 

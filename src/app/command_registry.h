@@ -8,7 +8,7 @@
 #include <map>
 
 #include "app/document.h"
-#include "app/operator.h"
+#include "base/operator.h"
 #include "view/tool.h"
 
 namespace kestrik {

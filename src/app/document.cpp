@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/message_text.h"
-#include "app/profile.h"
+#include "base/message_text.h"
+#include "base/profile.h"
 #include "raster/raster_codec.h"
 #include "vector/vector_file.h"
 #include "vector/vector_store.h"

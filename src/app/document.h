@@ -9,19 +9,19 @@
 #include <memory>
 #include <string>
 
-#include "app/config_paths.h"
-#include "app/layer_table.h"
-#include "app/operator.h"
-#include "app/settings.h"
+#include "base/config_paths.h"
+#include "base/layer_table.h"
+#include "base/operator.h"
+#include "base/settings.h"
 #include "formats/export_frame.h"
 #include "raster/raster_document.h"
 #include "raster/raster_image.h"
 #include "vector/store_environment.h"
 #include "vectorize/vectorization_driver.h"
 #include "view/sheet_painter.h"
-#include "view/symbol_line_library.h"
-#include "view/symbol_names.h"
-#include "view/symbol_point_library.h"
+#include "symbols/symbol_line_library.h"
+#include "symbols/symbol_names.h"
+#include "symbols/symbol_point_library.h"
 #include "view/viewport.h"
 
 namespace kestrik {

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "app/command_registry.h"
-#include "app/message_text.h"
+#include "base/message_text.h"
 #include "formats/dxf_import.h"
 #include "formats/export_to_file.h"
 #include "formats/point_import.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/message_text.h"
+#include "base/message_text.h"
 #include "georef/atomic_file.h"
 #include "georef/check_points.h"
 #include "georef/locating_commands.h"

@@ -7,7 +7,7 @@
 #include "raster/raster_document.h"
 #include "raster/thin_commands.h"
 #include "raster/thin_file.h"
-#include "view/symbol_text.h"
+#include "symbols/symbol_text.h"
 
 namespace kestrik {
 

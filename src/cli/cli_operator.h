@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/operator.h"
+#include "base/operator.h"
 
 namespace kestrik::cli {
 

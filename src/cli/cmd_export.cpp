@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/config_paths.h"
+#include "base/config_paths.h"
 #include "cli/cli_command.h"
 #include "cli/cli_operator.h"
 #include "formats/export_to_file.h"
 #include "vector/vector_store.h"
-#include "view/symbol_line_library.h"
-#include "view/symbol_point_library.h"
+#include "symbols/symbol_line_library.h"
+#include "symbols/symbol_point_library.h"
 
 namespace kestrik::cli {
 

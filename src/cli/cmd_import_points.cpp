@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_text.h"
+#include "base/message_text.h"
 #include "cli/cli_command.h"
 #include "cli/cli_operator.h"
 #include "formats/point_import.h"

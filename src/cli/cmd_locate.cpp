@@ -1,7 +1,7 @@
 // kestrik-cli locate: locates a sheet's vector file from locating points or from its
 // national sheet number and the pixel positions of its four frame corners, and saves
 // the transformation in the vector file header.
-#include "app/message_text.h"
+#include "base/message_text.h"
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

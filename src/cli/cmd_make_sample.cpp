@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/text_encoding.h"
+#include "base/text_encoding.h"
 #include "cli/cli_command.h"
 #include "vector/vector_file.h"
 #include "vector/vector_store.h"

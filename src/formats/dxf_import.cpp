@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "app/message_text.h"
-#include "app/operator.h"
+#include "base/message_text.h"
+#include "base/operator.h"
 #include "formats/dxf_line_reader.h"
 #include "formats/text_output.h"
 #include "vector/line_record.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "formats/dxf_writer.h"
-#include "view/symbol_line_library.h"
-#include "view/symbol_point_library.h"
+#include "symbols/symbol_line_library.h"
+#include "symbols/symbol_point_library.h"
 
 namespace kestrik {
 

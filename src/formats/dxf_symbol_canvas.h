@@ -16,7 +16,7 @@
 #include "formats/export_frame.h"
 #include "formats/export_writer.h"
 #include "formats/text_output.h"
-#include "view/canvas.h"
+#include "base/canvas.h"
 
 namespace kestrik {
 

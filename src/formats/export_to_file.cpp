@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/message_text.h"
-#include "app/operator.h"
+#include "base/message_text.h"
+#include "base/operator.h"
 #include "formats/coordinate_mapping.h"
 #include "formats/dxf_writer.h"
 #include "formats/e00_writer.h"

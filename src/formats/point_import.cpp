@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/message_text.h"
-#include "app/operator.h"
+#include "base/message_text.h"
+#include "base/operator.h"
 #include "formats/sheet_georef.h"
 #include "vector/vector_store.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/text_encoding.h"
+#include "base/text_encoding.h"
 #include "formats/dxf_writer.h"
 #include "formats/object_geometry.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/operator.h"
+#include "base/operator.h"
 #include "georef/locating_point_table.h"
 #include "georef/sheet_location.h"
 

@@ -2,7 +2,7 @@
 // locating by sheet number (four corner clicks on preset map coordinates).
 #pragma once
 
-#include "app/operator.h"
+#include "base/operator.h"
 #include "georef/locating_point_table.h"
 #include "georef/sheet_location.h"
 #include "georef/sheet_number.h"

@@ -1,4 +1,4 @@
-#include "app/message_text.h"
+#include "base/message_text.h"
 #include "georef/locating_grid.h"
 
 #include <algorithm>

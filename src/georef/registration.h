@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/operator.h"
+#include "base/operator.h"
 #include "georef/sheet_location.h"
 
 namespace kestrik {

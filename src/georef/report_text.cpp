@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace kestrik {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/text_encoding.h"
+#include "base/text_encoding.h"
 #include "georef/gauss_kruger.h"
 
 namespace kestrik {

@@ -1,6 +1,6 @@
 #include "georef/store_locating.h"
 
-#include "app/message_text.h"
+#include "base/message_text.h"
 
 #include <cstring>
 #include <fstream>

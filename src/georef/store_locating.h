@@ -3,7 +3,7 @@
 // and the trapezoid sheet frame drawn as lines.
 #pragma once
 
-#include "app/operator.h"
+#include "base/operator.h"
 #include <optional>
 #include <string>
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/operator.h"
+#include "base/operator.h"
 #include "georef/locating_grid.h"
 #include "georef/locating_point_table.h"
 #include "georef/sheet_location.h"

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "app/operator.h"
+#include "base/operator.h"
 
 class QWidget;
 

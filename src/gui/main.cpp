@@ -11,8 +11,8 @@
 #include <QTranslator>
 #include <cstring>
 
-#include "app/config_paths.h"
-#include "app/message_text.h"
+#include "base/config_paths.h"
+#include "base/message_text.h"
 #include "gui/main_window.h"
 #include "gui/sheet_view.h"
 

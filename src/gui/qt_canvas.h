@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <memory>
 
-#include "view/canvas.h"
+#include "base/canvas.h"
 
 namespace kestrik {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-#include "app/operator.h"
+#include "base/operator.h"
 
 class QWidget;
 class QLabel;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/message_text.h"
-#include "app/operator.h"
+#include "base/message_text.h"
+#include "base/operator.h"
 #include "raster/codecs.h"
 
 namespace kestrik {

@@ -6,8 +6,8 @@
 #include <new>
 #include <optional>
 
-#include "app/message_text.h"
-#include "app/operator.h"
+#include "base/message_text.h"
+#include "base/operator.h"
 #include "raster/thin_chain.h"
 
 namespace kestrik {

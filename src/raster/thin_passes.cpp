@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/operator.h"
+#include "base/operator.h"
 
 namespace kestrik {
 

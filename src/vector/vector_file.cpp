@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/operator.h"
+#include "base/operator.h"
 #include "vector/vector_store.h"
 
 namespace kestrik {

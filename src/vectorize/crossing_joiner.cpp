@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/operator.h"
+#include "base/operator.h"
 #include "raster/thin_pixels.h"
 #include "vector/vector_geometry.h"
 #include "vector/vector_store.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/operator.h"
+#include "base/operator.h"
 #include "raster/thin_pixels.h"
 #include "vector/vector_geometry.h"
 #include "vector/vector_store.h"

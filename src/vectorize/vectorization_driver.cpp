@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/message_text.h"
+#include "base/message_text.h"
 #include "raster/thin_clean_skeleton.h"
 #include "raster/thin_join_line_ends.h"
 #include "raster/thin_passes.h"

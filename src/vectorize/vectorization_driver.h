@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/operator.h"
+#include "base/operator.h"
 #include "raster/bit_plane.h"
 #include "raster/thin_file.h"
 #include "vectorize/vectorize_settings.h"

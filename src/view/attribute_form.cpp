@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/message_text.h"
-#include "app/text_encoding.h"
+#include "base/message_text.h"
+#include "base/text_encoding.h"
 
 namespace kestrik {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/operator.h"
+#include "base/operator.h"
 #include "vector/attribute_block.h"
 
 namespace kestrik {

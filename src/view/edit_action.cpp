@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/message_text.h"
-#include "app/operator.h"
+#include "base/message_text.h"
+#include "base/operator.h"
 #include "vector/vector_store.h"
-#include "view/canvas.h"
+#include "base/canvas.h"
 #include "view/sheet_painter.h"
 #include "view/viewport.h"
 

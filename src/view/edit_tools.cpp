@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/message_text.h"
+#include "base/message_text.h"
 #include "vector/vector_store.h"
 #include "view/attribute_form.h"
 

@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "app/operator.h"
+#include "base/operator.h"
 #include "georef/locating_point_table.h"
 #include "georef/sheet_location.h"
-#include "view/canvas.h"
+#include "base/canvas.h"
 
 namespace kestrik {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/layer_table.h"
+#include "base/layer_table.h"
 #include "vector/vector_store.h"
 
 namespace kestrik {

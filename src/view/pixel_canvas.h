@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "view/canvas.h"
+#include "base/canvas.h"
 
 namespace kestrik {
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "raster/bit_plane.h"
-#include "view/canvas.h"
+#include "base/canvas.h"
 #include "view/viewport.h"
 
 namespace kestrik {

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/text_encoding.h"
+#include "base/text_encoding.h"
 #include "vector/vector_store.h"
 #include "view/raster_display.h"
-#include "view/symbol_line_library.h"
-#include "view/symbol_names.h"
-#include "view/symbol_point_library.h"
+#include "symbols/symbol_line_library.h"
+#include "symbols/symbol_names.h"
+#include "symbols/symbol_point_library.h"
 
 namespace kestrik {
 

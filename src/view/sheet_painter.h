@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "view/canvas.h"
+#include "base/canvas.h"
 #include "view/viewport.h"
 
 namespace kestrik {

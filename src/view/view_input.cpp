@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/message_text.h"
-#include "app/operator.h"
-#include "app/text_encoding.h"
+#include "base/message_text.h"
+#include "base/operator.h"
+#include "base/text_encoding.h"
 #include "vector/vector_store.h"
 #include "view/locating_mode_tool.h"
 #include "view/map_readout.h"

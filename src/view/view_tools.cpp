@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "view/canvas.h"
+#include "base/canvas.h"
 
 namespace kestrik {
 

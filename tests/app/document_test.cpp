@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/command_table.h"
-#include "app/profile.h"
+#include "base/profile.h"
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
 #include "raster/raster_codec.h"

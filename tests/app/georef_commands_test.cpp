@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "app/command_table.h"
-#include "app/message_text.h"
-#include "app/text_encoding.h"
+#include "base/message_text.h"
+#include "base/text_encoding.h"
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
 #include "georef/atomic_file.h"

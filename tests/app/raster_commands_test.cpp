@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/message_text.h"
+#include "base/message_text.h"
 #include "app/command_registry.h"
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"

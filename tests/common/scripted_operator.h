@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/operator.h"
+#include "base/operator.h"
 
 namespace kestrik::testing {
 

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <map>
 
-#include "app/config_paths.h"
+#include "base/config_paths.h"
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
 #include "export_run.h"
 #include "export_sheet.h"
 #include "formats/dxf_symbol_canvas.h"
-#include "view/symbol_line_library.h"
-#include "view/symbol_point_library.h"
+#include "symbols/symbol_line_library.h"
+#include "symbols/symbol_point_library.h"
 
 namespace kestrik::testing {
 namespace {

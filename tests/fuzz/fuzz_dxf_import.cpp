@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/operator.h"
+#include "base/operator.h"
 #include "formats/dxf_import.h"
 
 namespace {

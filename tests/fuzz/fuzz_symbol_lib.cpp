@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "view/canvas.h"
-#include "view/symbol_attr_types.h"
-#include "view/symbol_line_library.h"
-#include "view/symbol_names.h"
-#include "view/symbol_point_library.h"
+#include "base/canvas.h"
+#include "symbols/symbol_attr_types.h"
+#include "symbols/symbol_line_library.h"
+#include "symbols/symbol_names.h"
+#include "symbols/symbol_point_library.h"
 
 namespace {
 

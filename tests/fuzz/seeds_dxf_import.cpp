@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/operator.h"
+#include "base/operator.h"
 #include "formats/export_to_file.h"
 #include "vector/vector_store.h"
 

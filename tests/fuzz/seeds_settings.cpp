@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "app/layer_table.h"
-#include "app/profile.h"
-#include "app/settings.h"
+#include "base/layer_table.h"
+#include "base/profile.h"
+#include "base/settings.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "app/message_text.h"
+#include "base/message_text.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "app/text_encoding.h"
+#include "base/text_encoding.h"
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
 #include "georef/check_points.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/message_text.h"
+#include "base/message_text.h"
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
 #include "georef/store_locating.h"

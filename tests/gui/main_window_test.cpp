@@ -20,8 +20,8 @@
 #include <filesystem>
 
 #include "app/document.h"
-#include "app/layer_table.h"
-#include "app/text_encoding.h"
+#include "base/layer_table.h"
+#include "base/text_encoding.h"
 #include "gui/sheet_view.h"
 #include "raster/raster_codec.h"
 #include "vector/vector_file.h"

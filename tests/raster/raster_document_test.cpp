@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/message_text.h"
+#include "base/message_text.h"
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
 #include "raster/raster_codec.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/scripted_operator.h"
-#include "app/message_text.h"
+#include "base/message_text.h"
 #include "common/temp_dir.h"
 #include "raster/synthetic_sheet.h"
 #include "raster/thin_chain.h"

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "app/operator.h"
+#include "base/operator.h"
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
 #include "store_fixture.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "vector/vector_store.h"
-#include "view/canvas.h"
+#include "base/canvas.h"
 
 namespace kestrik::testing {
 

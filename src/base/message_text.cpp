@@ -1,0 +1,186 @@
+#include "base/message_text.h"
+
+#include <array>
+#include <atomic>
+
+namespace kestrik {
+namespace {
+
+// Kept in the order of MessageId; the tests check that every entry sits at its id.
+constexpr std::array<MessagePair, kMessageCount> kPairs = {{
+    {MessageId::LinesBeAssignedContour, "%ld lines be assigned contour.", "有 %ld 跟线赋予高程值."},
+    {MessageId::NoLocatingAt, "(%d, %d) No locating.", "(%d, %d) 没有定点!"},
+    {MessageId::NoLocatingAtIndented, "(%d, %d) No locating.", " (%d, %d) 没有定点!"},
+    {MessageId::CantJoin16ColorRaster, "Can't join 16 color raster", "当前影像是16色影像.\n不能拼接16色影像!"},
+    {MessageId::CantJoin16ColorRasterLayout, "Can't join 16 color raster.", "当前影像是16色影像.\n不能拼接16色影像!"},
+    {MessageId::ChangeArcAttr, "Change arc attr.", "修改弧线属性:"},
+    {MessageId::ChangeCircleAttr, "Change circle attr.", "修改圆属性:"},
+    {MessageId::ChangePolygonAttr, "Change polygon attr.:", "修改多边形属性:"},
+    {MessageId::ChanggingDotAttr, "Changging dot attr.:", "修改点属性:"},
+    {MessageId::ChanggingLineAttr, "Changging line attr.:", "修改线属性:"},
+    {MessageId::CheckPointNumberError, "Check point number error.", "检查点点数不对!"},
+    {MessageId::ClickMouseLeftButtonSelectObject, "Click mouse left button, select object.",
+     "按鼠标左键选择待提取的颜色,\n按鼠标右键,选择背景色。"},
+    {MessageId::ClickMouseLeftButtonSelectObjectNoComma, "Click mouse left button, select object.",
+     "按鼠标左键选择待提取的颜色,\n按鼠标右键选择背景色。"},
+    {MessageId::CodeElevation, "Code=%ld  H=", "码=%ld  H="},
+    {MessageId::CodeElevationValue, "Code=%ld  H=%g", "码=%ld  H=%g"},
+    {MessageId::ContourDistIsZero, "Contour dist is zero!", "等高距不可为零!"},
+    {MessageId::ContourDistM, "Contour dist(m):", "等高距(米):"},
+    {MessageId::ContourIsDifferent, "Contour is different.", "两线高程不一样!"},
+    {MessageId::ControlPointFewerThan4, "Control point < 4 ", "影像控制点太少!\n\n控制点数不能少于 4"},
+    {MessageId::ControlPointError, "Control point error.", "影像控制点与矢量控制点不对应!\n\n控制点不对!"},
+    {MessageId::DefaultType, "Default Type", "缺省类型"},
+    {MessageId::DefineLineAttr, "Define line attr.:", "予定义线属性:"},
+    {MessageId::DeleteLayer, "Delete layer(0--255):", "删除层(0--255):"},
+    {MessageId::DeleteVectorFile, "Delete vector file:", "删除矢量文件!"},
+    {MessageId::DragLeftButtonSelectSpotRegion, "Drag left button, select spot region.",
+     "请拖动鼠标左键,选取污点采样区!"},
+    {MessageId::DrgPointNoRepeat, "DRG PointNo repeat.", "DRG图 点号重复: "},
+    {MessageId::DrgShouldHasControlPoints, "DRG should has control points:", "DRG缺少以下控制点: "},
+    {MessageId::DxPixel, "dx(pixel):", "dx(像素):"},
+    {MessageId::DxfFileError, "DXF file error.", "打开DXF文件错!"},
+    {MessageId::DyPixel, "dy(pixel):", "dy(像素):"},
+    {MessageId::ExtendDist, "Extend dist:", "延伸距离(像素):"},
+    {MessageId::Extend, "Extend: ", "矢量延伸:"},
+    {MessageId::FileNameError, "File name error.", "文件名错!"},
+    {MessageId::FileNameErrorLower, "file name error.", "文件名错!"},
+    {MessageId::FinishCheckContour, "Finish check contour.", "检查高程值完毕!"},
+    {MessageId::FinishCheck, "Finish check.", "检查完毕!"},
+    {MessageId::GridFileError, "Grid file error.", "定位格网文件不对!"},
+    {MessageId::HaveSecondContourDist, "Have second contour dist.?", "有第二等高距吗?"},
+    {MessageId::HaveSecondContourDistNoDot, "Have second contour dist?", "有第二等高距吗?"},
+    {MessageId::HoleSize, "Hole size(1--99pixel):", "空洞大小(像元数1-99):"},
+    {MessageId::InputValueError, "Input value error.", "输入值错!"},
+    {MessageId::LayerNameS10, "Layer %d  Name=%10s", "当前层=%d  名=%10s"},
+    {MessageId::LayerNameS10HG, "Layer %d  Name=%10s H=%g", "当前层=%d  名=%10s H=%g"},
+    {MessageId::LayerNameS8, "Layer %d  Name=%8s", "当前层=%d  名=%8s"},
+    {MessageId::LayerNameS8HG, "Layer %d  Name=%8s H=%g", "当前层=%d  名=%s H=%g"},
+    {MessageId::LayerNameS, "Layer %d  Name=%s", "当前层=%d  名=%s"},
+    {MessageId::LayerNameSShort, "Layer %d  Name=%s", "层%d  名=%s"},
+    {MessageId::LayerNameSHG, "Layer %d  Name=%s H=%g", "当前层=%d  名=%s H=%g"},
+    {MessageId::LayerNoError, "Layer No error.", "层号错!"},
+    {MessageId::LayerNoErrorLower, "Layer no error.", "层号错!"},
+    {MessageId::LayerNoErrorRange, "Layer No. error.", "层号不对!\n (层号=0--255)"},
+    {MessageId::LayerNoIsDifferent, "Layer No. is different.", "两线层号不一样!"},
+    {MessageId::Length, "Length=", "长度="},
+    {MessageId::LineType, "LineType", "符号"},
+    {MessageId::LoadFileError, "Load file error.", "打开文件错!"},
+    {MessageId::LoadRasterErrorVectorFile, "Load raster error.", "打开文件错!"},
+    {MessageId::LoadRasterError, "Load raster error.", "打开影像文件错!"},
+    {MessageId::LoadSecondRasterError, "Load second raster error.", "打开从影像文件错!"},
+    {MessageId::LoadSecondRasterLocateFileError, "Load second_raster locate file error.",
+     "打开从影像文件的定点文件错!"},
+    {MessageId::LoadThinFileError, "Load thin file error.", "不能打开细化文件!"},
+    {MessageId::LocateFirst, "Locate first.", "请先定图廓点!"},
+    {MessageId::MainVectorFile, "main vector file:", "接边的主矢量文件:"},
+    {MessageId::MapIsNotLocated, "Map is not located", "图幅没定点!"},
+    {MessageId::MatchedVectorFile, "Matched vector file.", "指定待配准的矢量文件:"},
+    {MessageId::MaxOffsetPixel, "Max offset(pixel):", "最大偏差(像素):"},
+    {MessageId::MaxScopePixel, "Max scope(pixel):", "最大范围(像素):"},
+    {MessageId::MustBe256IndexMap, "Must be 256 index map", "必须是256色影像文件!"},
+    {MessageId::MustBe256OrBinaryRaster, "Must be 256 or binary raster.", "必须是256色或单色图象!"},
+    {MessageId::MustBeBinaryMap, "Must be binary map.", "当前影像必须是二值背景影像!"},
+    {MessageId::MustBeBinaryRaster, "Must be binary raster.", "必须是二值影像!"},
+    {MessageId::NoImagePointN, "No %ld image point.", "没有第 %ld 号 影像检查点.\n检查点错!"},
+    {MessageId::NoCheckPoint, "No check point.", "无检查点!"},
+    {MessageId::NoFramePoint, "No frame point.", "无图廓点!"},
+    {MessageId::NoFramePointFile, "No frame point.", "无图廓点文件!"},
+    {MessageId::NoGridFile, "No grid file.", "无定位格网文件!"},
+    {MessageId::NoLocateExit, "No Locate.\nExit?", "当前文件没定向!\n退出?"},
+    {MessageId::NoMemory, "No Memory.", "内存不够!"},
+    {MessageId::NoMemoryTraditional, "No memory.", "內存不够!"},
+    {MessageId::NoMemorySecondRaster, "No memory.", "Can't load second raster file!"},
+    {MessageId::NoMemoryAllocation, "No memory.", "內存分配错!\n\n內存错!"},
+    {MessageId::NoMemoryJoinRaster, "No memory.", "内存不够, 不能拼接影像文件!"},
+    {MessageId::NoMemoryLower, "No memory.", "内存不够!"},
+    {MessageId::NoParameterFile, "No parameter file.", "无套合参数文件!"},
+    {MessageId::NoRasterFile, "No raster file", "没打开影像文件!"},
+    {MessageId::NoRaster, "No raster.", "无影像!"},
+    {MessageId::NoSymbolLibFile, "No Symbol.lib file.", "不能打开Symbol.lib文件!"},
+    {MessageId::NoSymbolNameFile, "No symbol.name file.", "不能打开符号名文件(Symbol.name)!"},
+    {MessageId::OpenFileErrorCannotOpen, "Open file error.", "文件打不开!"},
+    {MessageId::OpenFileError, "Open file error.", "打开文件错!"},
+    {MessageId::OpenRasterFileError, "Open raster file error.", "打开影像文件错!"},
+    {MessageId::OpenSecondFileError, "Open second file error.", "打开从矢量文件错!"},
+    {MessageId::OpenSecondVectorError, "Open second vector error.", "打开从矢量文件错!\n必须打开已有的矢量文件."},
+    {MessageId::OpenSecondVectorFileError, "Open second vector file error.", "打开从矢量文件错!"},
+    {MessageId::OpenThinFileError, "Open thin file error.", "不能打开细化文件!"},
+    {MessageId::OpenVectorFileError, "Open vector file error.", "打开矢量文件错!"},
+    {MessageId::PleaseLocateFirst, "Please locate first.", "请先作内定向!"},
+    {MessageId::PleaseLocatingFirst, "Please Locating first.", "请先定图廓点!"},
+    {MessageId::PleaseLocation, "Please location.", "请定点!"},
+    {MessageId::PleasePostCrossFirst, "Please Post_cross first.", "请先作后方交会!"},
+    {MessageId::PostCrossError, "Post_cross error.", "后方交会有错!"},
+    {MessageId::RasterControlPointsFewerThan4, "raster control points < 4 ", "影像控制点太少!\n\n控制点数不能少于 4"},
+    {MessageId::RedDotBeBinaryResult, "Red dot be binary result.", "红点即为二值化结果! "},
+    {MessageId::ReSelectLineAgain, "ReSelect line again!", "所选定的线不对!\n\n请重新选线."},
+    {MessageId::RestoreLayer, "Restore layer.", "恢复层(0--255):"},
+    {MessageId::SameLineIsAssignedDifferentContour, "Same line is assigned different contour.",
+     "同一线赋予不同高程值!"},
+    {MessageId::SaveControlPointFile, "Save control point file?", "保存当前控制点参数?"},
+    {MessageId::SaveE00FileError, "Save E00 file error.", "存E00矢量文件错!"},
+    {MessageId::SaveFileError, "Save file error.", "保存文件错!"},
+    {MessageId::SaveIt, "Save it?", "矢量文件已存在,是否复盖?"},
+    {MessageId::SaveMifFileError, "Save MIF file error.", "存MIF矢量文件错!"},
+    {MessageId::SaveRasterError, "Save raster error.", "存影像文件错!"},
+    {MessageId::SaveThinFile, "Save thin file?", "保存细化影像(*.thn) ? "},
+    {MessageId::SaveVectorFile, "Save vector file?", "保存当前矢量文件?"},
+    {MessageId::SaveVectorTrans, "Save vector trans.?", "保存当前矢量变换文件?"},
+    {MessageId::SaveVector, "Save vector?", "保存当前矢量文件?"},
+    {MessageId::SecondContourDist, "Second contour dist.:", "第二等高距:"},
+    {MessageId::SecondContourDistNoDot, "Second contour dist:", "第二等高距:"},
+    {MessageId::SecondFileIsNotRightMap, "Second file is not right map.", "从矢量不是右图!\n要接边吗?"},
+    {MessageId::SecondFileIsNotDownMap, "Second file is not right map.", "从矢量不是下图!\n要接边吗?"},
+    {MessageId::SecondVectorFileNameError, "second vector file name error.", "从矢量文件名错!"},
+    {MessageId::SecondVectorFileDownMap, "Second vector file(down map):", "待接边的从矢量文件(下图):"},
+    {MessageId::SecondVectorFileRightMap, "Second vector file(right map):", "待接边的从矢量文件(右图):"},
+    {MessageId::SecondVectorFile, "second vector file:", "接边的从矢量文件:"},
+    {MessageId::SecondVectorNoLocated, "Second vector no located.", "从矢量没定向!"},
+    {MessageId::SelectLineAgain, "Select line again!", "所选定的线不对!\n请重新选线."},
+    {MessageId::Selected, "Selected", "unselect"},
+    {MessageId::SelfDefine, "Self define", "自定义"},
+    {MessageId::ShouldBeBinaryRaster, "Should be Binary raster.", "必须是二值影像!"},
+    {MessageId::ShouldBeBinaryRasterLower, "Should be binary raster.", "必须是二值影像!"},
+    {MessageId::ShouldBeGrayOr256IndexRaster, "Should be gray or 256 index raster.", "必须是灰度影像或256色影像!"},
+    {MessageId::ShouldBeGrayRasterOnly, "Should be gray or 256 index raster.", "必须是灰度影像!"},
+    {MessageId::ShouldBeGrayRaster, "Should be gray raster.", "当前影像不是灰度影像!"},
+    {MessageId::ShouldBeThinFile, "Should be thin file.", "必须是二值影像文件!"},
+    {MessageId::ShowLineContour, "Show line contour?", "显示线高程?"},
+    {MessageId::StepPixel, "Step(pixel):", "前进步距(像素):"},
+    {MessageId::ThinRaster, "Thin raster?", "开始跟踪之前,必须细化影像!\n开始细化?"},
+    {MessageId::TwoRastersAreNotSameType, "Two rasters are not same type.", "不能拼接!\n主影像和从影像不是同一类型!"},
+    {MessageId::UserIdIsDifferent, "UserID is different.", "两线UserID不一样!"},
+    {MessageId::ValueIsZero, "Value is zero!", "值不可为零!"},
+    {MessageId::VectorAttachedTo, "Vector attached to:", "当前矢量依附到: "},
+    {MessageId::VectorFileError, "Vector file error.", "打开矢量文件错!"},
+    {MessageId::VectorIsNotLocatedExit, "Vector is not located.\nExit?", "当前文件没定向!\n退出?"},
+    {MessageId::VectorLayerError, "Vector layer error.", "矢量层错!"},
+    {MessageId::VectorSaveAsTidied, "Vector save as:", "当前矢量整理保存为:"},
+    {MessageId::VectorSaveAs, "Vector save as:", "当前矢量保存为:"},
+}};
+
+std::atomic<Language> g_language{Language::Chinese};
+
+}  // namespace
+
+const MessagePair& MessagePairOf(MessageId id) {
+    auto i = static_cast<std::size_t>(id);
+    // An id outside the table (a cast from a bad integer) falls back to the first pair
+    // rather than reading past the array.
+    if (i >= kPairs.size()) i = 0;
+    return kPairs[i];
+}
+
+std::string_view MessageText(MessageId id, Language language) {
+    const MessagePair& p = MessagePairOf(id);
+    return language == Language::English ? p.english : p.chinese;
+}
+
+std::string_view MessageText(MessageId id) { return MessageText(id, g_language.load(std::memory_order_relaxed)); }
+
+Language MessageLanguage() { return g_language.load(std::memory_order_relaxed); }
+
+void SetMessageLanguage(Language language) { g_language.store(language, std::memory_order_relaxed); }
+
+}  // namespace kestrik
