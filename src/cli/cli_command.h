@@ -52,6 +52,26 @@ private:
 // `s` as a JSON string literal, quotes included (bytes >= 0x80 pass unchanged: UTF-8).
 std::string jsonString(const std::string& s);
 
+// A finite number as JSON (shortest form that reads back the same double); null
+// for NaN and infinities, which JSON cannot hold.
+std::string jsonNumber(double v);
+
+// One JSON object of a command's report, written field by field in order. Values
+// given to raw() must already be JSON (a number, an array, a nested object).
+class JsonObject {
+public:
+    JsonObject& raw(const std::string& key, const std::string& json);
+    JsonObject& str(const std::string& key, const std::string& value) { return raw(key, jsonString(value)); }
+    JsonObject& num(const std::string& key, double value) { return raw(key, jsonNumber(value)); }
+    JsonObject& integer(const std::string& key, long long value) { return raw(key, std::to_string(value)); }
+    JsonObject& boolean(const std::string& key, bool value) { return raw(key, value ? "true" : "false"); }
+    // "{\n  "key": value,\n ... }\n", ready for standard output.
+    std::string text() const;
+
+private:
+    std::string m_body;
+};
+
 // "A,B" as two numbers; false unless both parse completely.
 inline bool parsePair(const std::string& s, double& a, double& b) {
     const char* p = s.c_str();

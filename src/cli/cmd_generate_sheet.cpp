@@ -42,6 +42,11 @@ int runGenerateSheet(const std::vector<std::string>& words) {
     if (const std::string* seed = args.option("--seed"))
         o.seed = static_cast<uint64_t>(std::stoull(*seed));
     o.noise = args.flag("--noise");
+    int dpi = 0;
+    if (const std::string* d = args.option("--dpi")) {
+        dpi = parseInt(*d, "dpi");
+        if (dpi < 0 || dpi > 100000) throw std::runtime_error("--dpi must be 0..100000, not " + *d);
+    }
     const std::vector<std::string> rest = args.positionals();
     if (rest.size() != 1) throw std::runtime_error("give exactly one output file");
     if (o.width <= 0 || o.height <= 0 || o.width > 65536 || o.height > 65536)
@@ -49,7 +54,7 @@ int runGenerateSheet(const std::vector<std::string>& words) {
 
     SyntheticSheet sheet = generateSyntheticSheet(o);
     std::string error;
-    if (!writeSheetBitmap(rest[0], sheet.plane(), error)) {
+    if (!writeSheetBitmap(rest[0], sheet.plane(), error, dpi)) {
         std::fprintf(stderr, "kestrik-cli generate-sheet: %s\n", error.c_str());
         return 1;
     }
@@ -58,7 +63,7 @@ int runGenerateSheet(const std::vector<std::string>& words) {
 
 }  // namespace
 
-KESTRIK_CLI_COMMAND("generate-sheet", "generate-sheet OUT.bmp [--kind contour|parcel|mixed] [--size W,H] [--seed N] [--noise]",
-                    "write a synthetic binary map sheet as a 1-bit bitmap", runGenerateSheet);
+KESTRIK_CLI_COMMAND("generate-sheet", "generate-sheet OUT.bmp [--kind contour|parcel|mixed] [--size W,H] [--seed N] [--noise] [--dpi N]",
+                    "write a synthetic binary map sheet as a 1-bit bitmap (resolution unknown unless --dpi is given)", runGenerateSheet);
 
 }  // namespace kestrik::cli

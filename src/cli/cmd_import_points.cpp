@@ -21,9 +21,10 @@ namespace {
 int runImportPoints(const std::vector<std::string>& args) {
     try {
         Args a(args);
+        const bool json = a.flag("--json");
         const auto pos = a.positionals();
         if (pos.size() != 2) {
-            std::fprintf(stderr, "usage: kestrik-cli import-points PTS.txt SHEET.vec\n");
+            std::fprintf(stderr, "usage: kestrik-cli import-points PTS.txt SHEET.vec [--json]\n");
             return 2;
         }
         if (!std::filesystem::is_regular_file(pos[1])) {
@@ -51,6 +52,16 @@ int runImportPoints(const std::vector<std::string>& args) {
             std::fprintf(stderr, "kestrik-cli import-points: %s\n", std::string(vecErrorText(r)).c_str());
             return 1;
         }
+        if (json) {
+            std::fputs(JsonObject()
+                           .str("file", pos[1])
+                           .integer("added", stats.added)
+                           .integer("skipped", stats.skipped)
+                           .text()
+                           .c_str(),
+                       stdout);
+            return 0;
+        }
         std::printf("%s: %ld points added, %ld lines skipped\n", pos[1].c_str(), stats.added, stats.skipped);
         return 0;
     } catch (const std::exception& e) {
@@ -61,7 +72,7 @@ int runImportPoints(const std::vector<std::string>& args) {
 
 }  // namespace
 
-KESTRIK_CLI_COMMAND("import-points", "import-points PTS.txt SHEET.vec",
+KESTRIK_CLI_COMMAND("import-points", "import-points PTS.txt SHEET.vec [--json]",
                     "add a point for every x,y line of a text file and save the sheet", runImportPoints);
 
 }  // namespace kestrik::cli

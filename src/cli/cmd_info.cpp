@@ -157,11 +157,7 @@ int runInfo(const std::vector<std::string>& args) {
     if (endsWith(pos[0], ".vec")) return infoVector(pos[0], json);
     // Everything else is taken for a raster sheet; the raster reader says clearly
     // when it is not one.
-    if (json) {
-        std::fprintf(stderr, "kestrik-cli info: --json is available for vector files only\n");
-        return 2;
-    }
-    return infoRaster({pos[0]});
+    return infoRaster(pos[0], json);
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ void printSet(const char* name, const SheetTransform::Coefficients& c) {
     std::printf("%-9s %.12g %.12g %.12g %.12g\n", name, c[0], c[1], c[2], c[3]);
 }
 
+std::string setJson(const SheetTransform::Coefficients& c) {
+    return "[" + jsonNumber(c[0]) + ", " + jsonNumber(c[1]) + ", " + jsonNumber(c[2]) + ", " + jsonNumber(c[3]) + "]";
+}
+
 int runLocate(const std::vector<std::string>& argv) {
     Args args(argv);
     const auto points = args.options("--point");
@@ -32,11 +36,12 @@ int runLocate(const std::vector<std::string>& argv) {
     const std::string* shift = args.option("--shift");
     const std::string* scale = args.option("--scale");
     const bool drawFrame = args.flag("--draw-frame");
+    const bool json = args.flag("--json");
     const auto pos = args.positionals();
     const char* usage =
-        "usage: kestrik-cli locate SHEET.vec --point PX,PY=X,Y (four or more) [--shift DX,DY]\n"
+        "usage: kestrik-cli locate SHEET.vec --point PX,PY=X,Y (four or more) [--shift DX,DY] [--json]\n"
         "       kestrik-cli locate SHEET.vec --sheet-number NUMBER [--scale DENOMINATOR]\n"
-        "                          --corner-pixels 'PX,PY;PX,PY;PX,PY;PX,PY' [--draw-frame] [--shift DX,DY]\n";
+        "                          --corner-pixels 'PX,PY;PX,PY;PX,PY;PX,PY' [--draw-frame] [--shift DX,DY] [--json]\n";
     if (pos.size() != 1 || (points.empty() == !number) || (number && !corners) || (!number && corners)) {
         std::fprintf(stderr, "%s", usage);
         return 2;
@@ -71,6 +76,7 @@ int runLocate(const std::vector<std::string>& argv) {
     }
     location = sheetLocationOf(*store);
 
+    std::string sheetName, systemName;
     if (number) {
         double scaleDenominator = 0;
         if (scale) scaleDenominator = std::strtod(scale->c_str(), nullptr);
@@ -98,8 +104,9 @@ int runLocate(const std::vector<std::string>& argv) {
         }
         table.locateMode = kSheetNumberCorners;
         table.reloadFromHeader(location, true);
-        std::printf("sheet %s (%s), corners NW NE SE SW\n", entry.entry->number.c_str(),
-                    kCoordinateSystemNames[entry.entry->coordinateSystem]);
+        sheetName = entry.entry->number;
+        systemName = kCoordinateSystemNames[entry.entry->coordinateSystem];
+        if (!json) std::printf("sheet %s (%s), corners NW NE SE SW\n", sheetName.c_str(), systemName.c_str());
     } else {
         if (points.size() < 4 || points.size() > static_cast<size_t>(LocatingPointTable::kMaxPoints)) {
             std::fprintf(stderr, "kestrik-cli locate: give 4 to 49 --point PX,PY=X,Y options\n");
@@ -136,6 +143,20 @@ int runLocate(const std::vector<std::string>& argv) {
                      std::string(vecErrorText(saved)).c_str());
         return 1;
     }
+    if (json) {
+        JsonObject o;
+        o.str("file", path);
+        if (number) o.str("sheet", sheetName).str("coordinateSystem", systemName);
+        std::fputs(o.integer("points", location.locatePointCount)
+                       .raw("toUserX", setJson(location.transform.toUserX))
+                       .raw("toUserY", setJson(location.transform.toUserY))
+                       .raw("toPixelX", setJson(location.transform.toPixelX))
+                       .raw("toPixelY", setJson(location.transform.toPixelY))
+                       .text()
+                       .c_str(),
+                   stdout);
+        return 0;
+    }
     std::printf("located with %d points\n", location.locatePointCount);
     printSet("ToUserX", location.transform.toUserX);
     printSet("ToUserY", location.transform.toUserY);
@@ -147,7 +168,7 @@ int runLocate(const std::vector<std::string>& argv) {
 }  // namespace
 
 KESTRIK_CLI_COMMAND("locate",
-                    "locate SHEET.vec --point PX,PY=X,Y ... | --sheet-number N --corner-pixels 'PX,PY;...'",
+                    "locate SHEET.vec --point PX,PY=X,Y ... | --sheet-number N --corner-pixels 'PX,PY;...' [--json]",
                     "locates a sheet from four or more points or from its sheet number and saves the transformation",
                     runLocate);
 

@@ -52,25 +52,54 @@ double inkShare(const RasterImage& img) {
 
 }  // namespace
 
-int infoRaster(const std::vector<std::string>& args) {
-    Args a(args);
-    const auto pos = a.positionals();
-    if (pos.size() != 1) {
-        std::fprintf(stderr, "usage: kestrik-cli info SHEET\n");
-        return 2;
-    }
+int infoRaster(const std::string& path, bool json) {
     ImageFormatCode code;
-    if (!rasterFormatForPath(pos[0], code)) {
-        std::fprintf(stderr, "%s: not a raster file name\n", pos[0].c_str());
+    if (!rasterFormatForPath(path, code)) {
+        std::fprintf(stderr, "%s: not a raster file name\n", path.c_str());
         return 1;
     }
-    LibraryImage image(pos[0], code);
+    LibraryImage image(path, code);
     if (!image.isValid()) {
-        std::fprintf(stderr, "%s: %s\n", pos[0].c_str(), image.lastError().c_str());
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), image.lastError().c_str());
         return 1;
     }
     const RasterImage& img = image.block();
-    std::printf("file: %s\n", pos[0].c_str());
+    const uint32_t colours = img.bitsPerPixel() <= 8 ? img.colourCount() : 0;
+    bool gray = true;
+    for (uint32_t i = 0; i < colours; ++i) gray = gray && img.colour(i).isGray();
+    const double ink = inkShare(img);
+
+    if (json) {
+        std::string o = "{\n";
+        o += "  \"file\": " + jsonString(path) + ",\n";
+        o += "  \"format\": " + jsonString(formatName(code)) + ",\n";
+        o += "  \"kind\": " + jsonString(kindName(img.kind())) + ",\n";
+        o += "  \"bitsPerPixel\": " + std::to_string(img.bitsPerPixel()) + ",\n";
+        o += "  \"width\": " + std::to_string(img.width()) + ", \"height\": " + std::to_string(img.height()) + ",\n";
+        o += "  \"rowBytes\": " + std::to_string(img.rowBytes()) + ",\n";
+        o += "  \"dpi\": " +
+             (img.xDpi() > 0 ? "[" + std::to_string(img.xDpi()) + ", " + std::to_string(img.yDpi()) + "]" : std::string("null")) +
+             ",\n";
+        o += "  \"palette\": ";
+        if (colours) {
+            o += "{\"entries\": " + std::to_string(colours) + ", \"gray\": " + (gray ? "true" : "false") + ", \"colours\": [";
+            for (uint32_t i = 0; i < colours; ++i) {
+                const Rgb c = img.colour(i);
+                o += (i ? ", " : "") + std::string("[") + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " +
+                     std::to_string(c.b) + "]";
+            }
+            o += "]}";
+        } else {
+            o += "null";
+        }
+        char share[32];
+        std::snprintf(share, sizeof share, "%.4f", ink);
+        o += ",\n  \"inkSharePercent\": " + std::string(share) + "\n}\n";
+        std::fputs(o.c_str(), stdout);
+        return 0;
+    }
+
+    std::printf("file: %s\n", path.c_str());
     std::printf("format: %s\n", formatName(code));
     std::printf("kind: %s\n", kindName(img.kind()));
     std::printf("size: %d x %d pixels\n", img.width(), img.height());
@@ -79,10 +108,7 @@ int infoRaster(const std::vector<std::string>& args) {
         std::printf("dpi: %d x %d\n", img.xDpi(), img.yDpi());
     else
         std::printf("dpi: unknown\n");
-    const uint32_t colours = img.colourCount();
-    if (img.bitsPerPixel() <= 8) {
-        bool gray = true;
-        for (uint32_t i = 0; i < colours; ++i) gray = gray && img.colour(i).isGray();
+    if (colours) {
         std::printf("palette: %u entries, %s", colours, gray ? "gray" : "colour");
         const uint32_t shown = std::min<uint32_t>(colours, 4);
         for (uint32_t i = 0; i < shown; ++i) {
@@ -93,7 +119,7 @@ int infoRaster(const std::vector<std::string>& args) {
     } else {
         std::printf("palette: none\n");
     }
-    std::printf("ink share: %.2f%%\n", inkShare(img));
+    std::printf("ink share: %.2f%%\n", ink);
     return 0;
 }
 

@@ -7,7 +7,8 @@
 
 namespace kestrik::cli {
 
-// args: SHEET. Prints the summary on standard output; returns the exit status.
-int infoRaster(const std::vector<std::string>& args);
+// Prints the summary of the raster sheet at `path` on standard output, as text or as
+// one JSON object; returns the exit status.
+int infoRaster(const std::string& path, bool json);
 
 }  // namespace kestrik::cli

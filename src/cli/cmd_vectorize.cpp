@@ -2,7 +2,8 @@
 // with the settings given on the command line. The vector and index files go beside
 // the raster (its path with the last three characters replaced by vec / idx) or to
 // -o; progress goes to standard error with the status texts of the GUI, then one
-// summary line: lines, points, nodes and time.
+// summary line: lines, points, nodes and time (with --json, one object on standard
+// output instead).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,7 @@ int runVectorize(const std::vector<std::string>& args) {
     VectorizeSettings& s = doc.settings;
     s.spurLength = 15;
     bool saveThin = false;
+    bool json = false;
     std::string outPath;
     try {
         struct IntOption {
@@ -98,6 +100,7 @@ int runVectorize(const std::vector<std::string>& args) {
             s.regionMode = 2;
         }
         saveThin = a.flag("--save-thin");
+        json = a.flag("--json");
         if (const std::string* v = a.option("-o")) outPath = *v;
         const auto pos = a.positionals();
         if (pos.size() != 1) return usage("one raster file expected");
@@ -176,6 +179,18 @@ int runVectorize(const std::vector<std::string>& args) {
         if (line->startNode()) nodes.insert(line->startNode());
         if (line->endNode()) nodes.insert(line->endNode());
     }
+    if (json) {
+        std::fputs(JsonObject()
+                       .str("file", outPath)
+                       .integer("lines", lines)
+                       .integer("points", points)
+                       .integer("nodes", static_cast<long long>(nodes.size()))
+                       .num("seconds", seconds)
+                       .text()
+                       .c_str(),
+                   stdout);
+        return 0;
+    }
     std::fprintf(stderr, "%s: %ld lines, %ld points, %zu nodes, %.3f s\n", outPath.c_str(), lines, points,
                  nodes.size(), seconds);
     return 0;
@@ -186,7 +201,7 @@ int runVectorize(const std::vector<std::string>& args) {
 KESTRIK_CLI_COMMAND("vectorize",
                     "vectorize SHEET [--map-type 0-3] [--crossing 0-4] [--max-gap N] [--max-short-line N] "
                     "[--char-size N] [--spur-length N] [--snap-hv] [--curve-change X] [--region X0,Y0,X1,Y1] "
-                    "[--keep-existing] [--save-thin] [-o OUT.vec]",
+                    "[--keep-existing] [--save-thin] [-o OUT.vec] [--json]",
                     "automatic vectorization of a binary raster into a vector file", runVectorize);
 
 }  // namespace kestrik::cli

@@ -1,5 +1,7 @@
 // kestrik-cli: the batch front end over the same core as the workstation.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -59,6 +61,26 @@ std::string jsonString(const std::string& s) {
     }
     return out + "\"";
 }
+
+std::string jsonNumber(double v) {
+    if (!std::isfinite(v)) return "null";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    // Prefer the shortest form that still reads back as the same value.
+    for (int digits = 6; digits < 17; ++digits) {
+        char shorter[32];
+        std::snprintf(shorter, sizeof shorter, "%.*g", digits, v);
+        if (std::strtod(shorter, nullptr) == v) return shorter;
+    }
+    return buf;
+}
+
+JsonObject& JsonObject::raw(const std::string& key, const std::string& json) {
+    m_body += (m_body.empty() ? "  " : ",\n  ") + jsonString(key) + ": " + json;
+    return *this;
+}
+
+std::string JsonObject::text() const { return "{\n" + m_body + "\n}\n"; }
 
 }  // namespace kestrik::cli
 

@@ -309,8 +309,8 @@ SyntheticSheet generateSyntheticSheet(const SyntheticSheetOptions& options) {
     return sheet;
 }
 
-bool writeSheetBitmap(const std::string& path, const BitPlane& sheet, std::string& error) {
-    const ThinFileResult r = writeThinFile(path, sheet, oneBitBitmapHeader(sheet.width, sheet.height));
+bool writeSheetBitmap(const std::string& path, const BitPlane& sheet, std::string& error, int32_t dpi) {
+    const ThinFileResult r = writeThinFile(path, sheet, oneBitBitmapHeader(sheet.width, sheet.height, dpi));
     if (!r.ok()) error = r.detail;
     return r.ok();
 }

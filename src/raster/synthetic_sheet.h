@@ -45,7 +45,8 @@ struct SyntheticSheet {
 SyntheticSheet generateSyntheticSheet(const SyntheticSheetOptions& options);
 
 // Writes the sheet as a 1-bit bottom-up bitmap file, palette black then white (the
-// same bytes a thin file of it would hold). False with `error` set on failure.
-bool writeSheetBitmap(const std::string& path, const BitPlane& sheet, std::string& error);
+// same bytes a thin file of it would hold), with `dpi` as its resolution (0: unknown).
+// False with `error` set on failure.
+bool writeSheetBitmap(const std::string& path, const BitPlane& sheet, std::string& error, int32_t dpi = 0);
 
 }  // namespace kestrik

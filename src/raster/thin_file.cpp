@@ -1,6 +1,7 @@
 #include "raster/thin_file.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -38,7 +39,7 @@ ThinFileResult checkLength(uint64_t fileLength, const BitPlane& dest) {
 
 }  // namespace
 
-BitmapHeaderBytes oneBitBitmapHeader(int32_t width, int32_t height) {
+BitmapHeaderBytes oneBitBitmapHeader(int32_t width, int32_t height, int32_t dpi) {
     BitmapHeaderBytes h;
     uint8_t* p = h.info.data();
     const uint64_t image = static_cast<uint64_t>(BitPlane::strideFor(width)) * static_cast<uint64_t>(height);
@@ -49,8 +50,10 @@ BitmapHeaderBytes oneBitBitmapHeader(int32_t width, int32_t height) {
     putU16(p + 14, 1);      // bits per pixel
     putU32(p + 16, 0);      // uncompressed
     putU32(p + 20, image <= std::numeric_limits<uint32_t>::max() ? static_cast<uint32_t>(image) : 0);
-    putI32(p + 24, 0);
-    putI32(p + 28, 0);
+    // Resolution in pixels per metre, both axes; 0 when unknown.
+    const int32_t ppm = dpi <= 0 ? 0 : static_cast<int32_t>(std::min(dpi, 1000000) / 0.0254 + 0.5);
+    putI32(p + 24, ppm);
+    putI32(p + 28, ppm);
     putU32(p + 32, 2);  // colours used
     putU32(p + 36, 0);
     // Colour table entries are blue, green, red, reserved.

@@ -38,7 +38,7 @@ struct BitmapHeaderBytes {
 // The header of a 1-bit bottom-up bitmap of the given size with the palette black
 // (index 0, ink) then white (index 1, background). For rasters that come without a
 // header of their own, and for the synthetic sheets.
-BitmapHeaderBytes oneBitBitmapHeader(int32_t width, int32_t height);
+BitmapHeaderBytes oneBitBitmapHeader(int32_t width, int32_t height, int32_t dpi = 0);
 
 // The raster's path with its last three characters replaced by "thn"
 // ("sheet.tif" -> "sheet.thn", "sheet.tiff" -> "sheet.tthn").
