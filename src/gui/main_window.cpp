@@ -27,6 +27,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/app_tools.h"
 #include "app/command_table.h"
 #include "app/georef_commands.h"
 #include "base/message_text.h"
@@ -62,6 +63,7 @@ MainWindow::MainWindow(ConfigPaths paths, QWidget* parent)
     m_host.sheetChanged = [this] { sheetChanged(); };
     m_host.symbolsChanged = [this] { m_view->symbolsChanged(); };
     m_host.layersChanged = [this] { refreshLayerList(); };
+    AddAppTools(m_tools, m_host);
     m_input.defineLineAttributes = [this] { defineLineAttributes(); };
     m_input.runCommand = [this](int id) { runCommand(id); };
     m_ctx.toolChanged = [this] {

@@ -1,0 +1,14 @@
+#include "app/app_tools.h"
+
+#include "app/command_registry.h"
+#include "view/tool_set.h"
+
+namespace kestrik {
+
+void AddAppTools(ToolSet& tools, CommandHost& host) {
+    // Each area that needs a tool hook installs it here.
+    (void)tools;
+    (void)host;
+}
+
+}  // namespace kestrik
