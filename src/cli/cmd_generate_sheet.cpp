@@ -39,8 +39,7 @@ int runGenerateSheet(const std::vector<std::string>& words) {
         o.width = parseInt(size->substr(0, comma), "width");
         o.height = parseInt(size->substr(comma + 1), "height");
     }
-    if (const std::string* seed = args.option("--seed"))
-        o.seed = static_cast<uint64_t>(std::stoull(*seed));
+    if (const std::string* seed = args.option("--seed")) o.seed = static_cast<uint64_t>(std::stoull(*seed));
     o.noise = args.flag("--noise");
     int dpi = 0;
     if (const std::string* d = args.option("--dpi")) {
@@ -63,7 +62,9 @@ int runGenerateSheet(const std::vector<std::string>& words) {
 
 }  // namespace
 
-KESTRIK_CLI_COMMAND("generate-sheet", "generate-sheet OUT.bmp [--kind contour|parcel|mixed] [--size W,H] [--seed N] [--noise] [--dpi N]",
-                    "write a synthetic binary map sheet as a 1-bit bitmap (resolution unknown unless --dpi is given)", runGenerateSheet);
+KESTRIK_CLI_COMMAND("generate-sheet",
+                    "generate-sheet OUT.bmp [--kind contour|parcel|mixed] [--size W,H] [--seed N] [--noise] [--dpi N]",
+                    "write a synthetic binary map sheet as a 1-bit bitmap (resolution unknown unless --dpi is given)",
+                    runGenerateSheet);
 
 }  // namespace kestrik::cli

@@ -24,8 +24,9 @@ int runImportDxf(const std::vector<std::string>& args) {
         std::string x0, y0, w, h;
         if (pos.size() != 2 || !lowerLeft || !scale || !splitPair(*lowerLeft, x0, y0) ||
             (size && !splitPair(*size, w, h))) {
-            std::fprintf(stderr,
-                         "usage: kestrik-cli import-dxf IN.dxf OUT.vec --lower-left X,Y --scale N [--size W,H] [--json]\n");
+            std::fprintf(
+                stderr,
+                "usage: kestrik-cli import-dxf IN.dxf OUT.vec --lower-left X,Y --scale N [--size W,H] [--json]\n");
             return 2;
         }
         CliOperator op;

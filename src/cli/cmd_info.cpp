@@ -163,7 +163,8 @@ int runInfo(const std::vector<std::string>& args) {
 }  // namespace
 
 KESTRIK_CLI_COMMAND("info", "info FILE.vec|SHEET [--json]",
-                    "vector file: header, georeferencing, record counts, tile index, inconsistencies; raster sheet: kind, size, dpi, palette, ink share",
+                    "vector file: header, georeferencing, record counts, tile index, inconsistencies; raster sheet: "
+                    "kind, size, dpi, palette, ink share",
                     runInfo);
 
 }  // namespace kestrik::cli

@@ -1,13 +1,13 @@
 // kestrik-cli locate: locates a sheet's vector file from locating points or from its
 // national sheet number and the pixel positions of its four frame corners, and saves
 // the transformation in the vector file header.
-#include "base/message_text.h"
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/message_text.h"
 #include "cli/cli_command.h"
 #include "cli/cli_operator.h"
 #include "georef/sheet_number.h"
@@ -71,7 +71,8 @@ int runLocate(const std::vector<std::string>& argv) {
 
     auto store = VectorStore::Create(StoreEnvironment{}, path, &op);
     if (store->error() != VecErrorCode::NoError) {
-        std::fprintf(stderr, "kestrik-cli locate: %s: %s\n", path.c_str(), std::string(vecErrorText(store->error())).c_str());
+        std::fprintf(stderr, "kestrik-cli locate: %s: %s\n", path.c_str(),
+                     std::string(vecErrorText(store->error())).c_str());
         return 1;
     }
     location = sheetLocationOf(*store);
@@ -116,7 +117,8 @@ int runLocate(const std::vector<std::string>& argv) {
         for (const auto& p : points) {
             const size_t eq = p.find('=');
             double px = 0, py = 0, mx = 0, my = 0;
-            if (eq == std::string::npos || !parsePair(p.substr(0, eq), px, py) || !parsePair(p.substr(eq + 1), mx, my)) {
+            if (eq == std::string::npos || !parsePair(p.substr(0, eq), px, py) ||
+                !parsePair(p.substr(eq + 1), mx, my)) {
                 std::fprintf(stderr, "kestrik-cli locate: --point needs PX,PY=X,Y, not '%s'\n", p.c_str());
                 return 2;
             }
@@ -130,7 +132,11 @@ int runLocate(const std::vector<std::string>& argv) {
     }
 
     VecErrorCode saved = VecErrorCode::NoError;
-    TransCoordinateContext ctx{table, location, op, nullptr, &edges,
+    TransCoordinateContext ctx{table,
+                               location,
+                               op,
+                               nullptr,
+                               &edges,
                                [&] { drawSheetFrame(*store, edges, op); },
                                [&] {
                                    storeSheetLocation(*store, location, table);

@@ -78,11 +78,13 @@ int infoRaster(const std::string& path, bool json) {
         o += "  \"width\": " + std::to_string(img.width()) + ", \"height\": " + std::to_string(img.height()) + ",\n";
         o += "  \"rowBytes\": " + std::to_string(img.rowBytes()) + ",\n";
         o += "  \"dpi\": " +
-             (img.xDpi() > 0 ? "[" + std::to_string(img.xDpi()) + ", " + std::to_string(img.yDpi()) + "]" : std::string("null")) +
+             (img.xDpi() > 0 ? "[" + std::to_string(img.xDpi()) + ", " + std::to_string(img.yDpi()) + "]"
+                             : std::string("null")) +
              ",\n";
         o += "  \"palette\": ";
         if (colours) {
-            o += "{\"entries\": " + std::to_string(colours) + ", \"gray\": " + (gray ? "true" : "false") + ", \"colours\": [";
+            o += "{\"entries\": " + std::to_string(colours) + ", \"gray\": " + (gray ? "true" : "false") +
+                 ", \"colours\": [";
             for (uint32_t i = 0; i < colours; ++i) {
                 const Rgb c = img.colour(i);
                 o += (i ? ", " : "") + std::string("[") + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " +

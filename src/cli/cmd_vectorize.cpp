@@ -191,8 +191,8 @@ int runVectorize(const std::vector<std::string>& args) {
                    stdout);
         return 0;
     }
-    std::fprintf(stderr, "%s: %ld lines, %ld points, %zu nodes, %.3f s\n", outPath.c_str(), lines, points,
-                 nodes.size(), seconds);
+    std::fprintf(stderr, "%s: %ld lines, %ld points, %zu nodes, %.3f s\n", outPath.c_str(), lines, points, nodes.size(),
+                 seconds);
     return 0;
 }
 

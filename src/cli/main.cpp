@@ -1,8 +1,8 @@
 // kestrik-cli: the batch front end over the same core as the workstation.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <string>

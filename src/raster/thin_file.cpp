@@ -1,7 +1,7 @@
 #include "raster/thin_file.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -26,8 +26,8 @@ ThinFileResult failure(ThinFileStatus status, std::string detail) { return {stat
 
 ThinFileResult checkLength(uint64_t fileLength, const BitPlane& dest) {
     if (fileLength < kThinFilePixelOffset)
-        return failure(ThinFileStatus::Truncated, "thin file is " + std::to_string(fileLength) +
-                                                      " bytes, shorter than its 62-byte header");
+        return failure(ThinFileStatus::Truncated,
+                       "thin file is " + std::to_string(fileLength) + " bytes, shorter than its 62-byte header");
     const uint64_t data = fileLength - kThinFilePixelOffset;
     const uint64_t expected = dest.byteSize();
     if (data != expected)
@@ -119,8 +119,7 @@ ThinFileResult readThinFile(const std::string& path, const BitPlane& dest) {
 
 ThinFileResult decodeThinFile(std::span<const uint8_t> file, const BitPlane& dest) {
     ThinFileResult result = checkLength(file.size(), dest);
-    if (result.ok() && dest.byteSize() > 0)
-        std::memcpy(dest.bits, file.data() + kThinFilePixelOffset, dest.byteSize());
+    if (result.ok() && dest.byteSize() > 0) std::memcpy(dest.bits, file.data() + kThinFilePixelOffset, dest.byteSize());
     return result;
 }
 
