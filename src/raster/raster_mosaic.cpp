@@ -1,0 +1,196 @@
+#include "raster/raster_mosaic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace kestrik {
+
+namespace {
+
+// Largest combined raster side; a fit that asks for more is a bad fit, not a sheet.
+constexpr int64_t kMaxSide = 200000;
+
+bool isGrayRamp(const RasterImage& img) {
+    if (img.colourCount() != 256) return false;
+    for (uint32_t i = 0; i < 256; ++i) {
+        const Rgb c = img.colour(i);
+        if (c.r != i || c.g != i || c.b != i) return false;
+    }
+    return true;
+}
+
+// For every colour of `from`'s table, the index of the nearest colour of `to`'s.
+std::vector<uint8_t> nearestColourMap(const RasterImage& from, const RasterImage& to) {
+    const std::vector<Rgb> src = from.palette(), dst = to.palette();
+    std::vector<uint8_t> map(256, 0);
+    for (size_t i = 0; i < src.size() && i < 256; ++i) {
+        int best = std::numeric_limits<int>::max();
+        for (size_t j = 0; j < dst.size() && j < 256; ++j) {
+            const int dr = src[i].r - dst[j].r, dg = src[i].g - dst[j].g, db = src[i].b - dst[j].b;
+            const int d = dr * dr + dg * dg + db * db;
+            if (d < best) {
+                best = d;
+                map[i] = static_cast<uint8_t>(j);
+            }
+        }
+    }
+    return map;
+}
+
+// Copies the current raster's rows into the combined raster at (ox, oy). Binary rows
+// are shifted bit by bit, so any offset works; only ink bits are written (the combined
+// raster starts as background everywhere).
+void placeCurrent(const RasterImage& current, RasterImage& combined, int32_t ox, int32_t oy) {
+    const int32_t w = current.width(), h = current.height();
+    const uint32_t bpp = current.bitsPerPixel();
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* src = current.imageRow(y);
+        uint8_t* dst = combined.imageRow(y + oy);
+        if (bpp == 1) {
+            const int32_t sh = ox & 7;
+            uint8_t* d = dst + (ox >> 3);
+            const int32_t full = w >> 3;
+            const int32_t bytes = (w + 7) >> 3;
+            for (int32_t i = 0; i < bytes; ++i) {
+                uint8_t valid = 0xFF;
+                if (i == full) valid = static_cast<uint8_t>(0xFF00u >> (w & 7));
+                const uint8_t ink = static_cast<uint8_t>(~src[i] & valid);
+                if (!ink) continue;
+                d[i] &= static_cast<uint8_t>(~(ink >> sh));
+                if (sh) d[i + 1] &= static_cast<uint8_t>(~(ink << (8 - sh)));
+            }
+        } else {
+            const size_t bytesPerPixel = bpp / 8;
+            std::memcpy(dst + bytesPerPixel * static_cast<size_t>(ox), src, bytesPerPixel * static_cast<size_t>(w));
+        }
+    }
+}
+
+}  // namespace
+
+MosaicFrame MosaicFrame::wholeRaster(int32_t width, int32_t height) {
+    // The merge leaves out X <= left, X >= right, Y <= top + 1 and Y >= bottom - 1.
+    MosaicFrame f;
+    f.left = -1;
+    f.top = -2;
+    f.right = width;
+    f.bottom = height + 1;
+    return f;
+}
+
+MosaicResult buildMosaic(const RasterImage& current, const RasterImage& second, const AffineMap& forward,
+                         const AffineMap& inverse, const MosaicFrame& frame, int joinType, RasterImage& combined) {
+    MosaicResult result;
+    if (current.empty() || second.empty()) return {MosaicStatus::Unsupported, 0, 0};
+    const uint32_t bpp = current.bitsPerPixel();
+    if (bpp == 4) return {MosaicStatus::Colour16, 0, 0};
+    if (second.bitsPerPixel() != bpp) return {MosaicStatus::NotSameType, 0, 0};
+    if (bpp != 1 && bpp != 8 && bpp != 24) return {MosaicStatus::Unsupported, 0, 0};
+
+    const int32_t w1 = current.width(), h1 = current.height();
+    const int32_t w2 = second.width(), h2 = second.height();
+
+    // The second raster's footprint in current pixels, from all four corners.
+    double fx0 = std::numeric_limits<double>::max(), fy0 = fx0, fx1 = -fx0, fy1 = -fx0;
+    for (const auto& [cx, cy] : {std::pair<double, double>{0, 0}, {w2 - 1.0, 0}, {0, h2 - 1.0}, {w2 - 1.0, h2 - 1.0}}) {
+        double x, y;
+        forward.apply(cx, cy, x, y);
+        fx0 = std::min(fx0, x);
+        fy0 = std::min(fy0, y);
+        fx1 = std::max(fx1, x);
+        fy1 = std::max(fy1, y);
+    }
+    if (!std::isfinite(fx0) || !std::isfinite(fy0) || !std::isfinite(fx1) || !std::isfinite(fy1) ||
+        std::fabs(fx0) > kMaxSide || std::fabs(fy0) > kMaxSide || std::fabs(fx1) > kMaxSide ||
+        std::fabs(fy1) > kMaxSide)
+        return {MosaicStatus::NoMemory, 0, 0};
+    const int64_t footX0 = static_cast<int64_t>(std::floor(fx0)), footY0 = static_cast<int64_t>(std::floor(fy0));
+    const int64_t footX1 = static_cast<int64_t>(std::ceil(fx1)), footY1 = static_cast<int64_t>(std::ceil(fy1));
+    const int64_t minX = std::min<int64_t>(0, footX0), minY = std::min<int64_t>(0, footY0);
+    const int64_t maxX = std::max<int64_t>(w1 - 1, footX1), maxY = std::max<int64_t>(h1 - 1, footY1);
+    const int64_t cw = maxX - minX + 1, ch = maxY - minY + 1;
+    if (cw > kMaxSide || ch > kMaxSide) return {MosaicStatus::NoMemory, 0, 0};
+    result.offsetX = static_cast<int32_t>(-minX);
+    result.offsetY = static_cast<int32_t>(-minY);
+
+    RasterImage out;
+    if (!out.create(static_cast<int32_t>(cw), static_cast<int32_t>(ch), bpp)) return {MosaicStatus::NoMemory, 0, 0};
+    // Header fields and colour table of the current raster, every pixel byte 0xFF.
+    std::memcpy(out.header() + 24, current.header() + 24, 8);  // resolution
+    if (bpp <= 8) {
+        const uint32_t n = std::min(out.colourCount(), current.colourCount());
+        for (uint32_t i = 0; i < n; ++i) out.setColour(i, current.colour(i));
+    }
+    std::memset(out.pixels(), 0xFF, out.pixelBytes());
+    placeCurrent(current, out, result.offsetX, result.offsetY);
+
+    const bool grayBilinear = bpp == 8 && isGrayRamp(current) && isGrayRamp(second);
+    const std::vector<uint8_t> indexMap = bpp == 8 && !grayBilinear ? nearestColourMap(second, current)
+                                                                     : std::vector<uint8_t>();
+    const bool clipToEdges = joinType >= 0 && joinType <= 7 && frame.hasEdges;
+    const int64_t x0 = footX0 - minX, x1 = std::min<int64_t>(footX1 - minX, cw - 1);
+    const int64_t y0 = footY0 - minY, y1 = std::min<int64_t>(footY1 - minY, ch - 1);
+    const size_t srcRowBytes = second.rowBytes();
+
+    for (int64_t ty = std::max<int64_t>(y0, 0); ty <= y1; ++ty) {
+        uint8_t* dst = out.imageRow(static_cast<int32_t>(ty));
+        const double cy = static_cast<double>(ty + minY);  // current-sheet row
+        for (int64_t tx = std::max<int64_t>(x0, 0); tx <= x1; ++tx) {
+            const double cx = static_cast<double>(tx + minX);
+            double X, Y;
+            inverse.apply(cx, cy, X, Y);
+            if (!(X > frame.left && X < frame.right && Y > frame.top + 1 && Y < frame.bottom - 1)) continue;
+            if (clipToEdges && (Y <= frame.topEdge.k * X + frame.topEdge.b ||
+                                Y >= frame.bottomEdge.k * X + frame.bottomEdge.b ||
+                                X <= frame.leftEdge.k * Y + frame.leftEdge.b ||
+                                X >= frame.rightEdge.k * Y + frame.rightEdge.b))
+                continue;
+            if (X < 0 || Y < 0 || X > w2 - 1 || Y > h2 - 1) continue;  // outside the second raster
+            const int32_t ix = static_cast<int32_t>(X), iy = static_cast<int32_t>(Y);
+            // Stored rows of the second raster count from the bottom.
+            const double Ys = (h2 - 1) - Y;
+            const int32_t sy = static_cast<int32_t>(Ys);
+            const double fx = X - ix, fy = Ys - sy;
+            const int32_t ix1 = std::min(ix + 1, w2 - 1), sy1 = std::min(sy + 1, h2 - 1);
+            const uint8_t* r0 = second.pixels() + srcRowBytes * static_cast<size_t>(sy);
+            const uint8_t* r1 = second.pixels() + srcRowBytes * static_cast<size_t>(sy1);
+            if (bpp == 1) {
+                const uint8_t* row = second.pixels() + srcRowBytes * static_cast<size_t>(h2 - 1 - iy);
+                const bool ink = !((row[ix >> 3] >> (7 - (ix & 7))) & 1);
+                uint8_t& byte = dst[tx >> 3];
+                const uint8_t bit = static_cast<uint8_t>(0x80u >> (tx & 7));
+                if (ink)
+                    byte &= static_cast<uint8_t>(~bit);
+                else if (joinType != 9)
+                    byte |= bit;
+            } else if (bpp == 8) {
+                if (grayBilinear) {
+                    const double top = r0[ix] + fx * (r0[ix1] - r0[ix]);
+                    const double bottom = r1[ix] + fx * (r1[ix1] - r1[ix]);
+                    dst[tx] = static_cast<uint8_t>(top + fy * (bottom - top));
+                } else {
+                    const int32_t nx = std::min(static_cast<int32_t>(X + 0.5), w2 - 1);
+                    const int32_t ny = std::min(static_cast<int32_t>(Ys + 0.5), h2 - 1);
+                    dst[tx] = indexMap[second.pixels()[srcRowBytes * static_cast<size_t>(ny) + static_cast<size_t>(nx)]];
+                }
+            } else {
+                uint8_t v[3];
+                for (int c = 0; c < 3; ++c) {
+                    const double a = r0[3 * ix + c], b = r0[3 * ix1 + c];
+                    const double d = r1[3 * ix + c], e = r1[3 * ix1 + c];
+                    const double top = a + fx * (b - a), bottom = d + fx * (e - d);
+                    v[c] = static_cast<uint8_t>(top + fy * (bottom - top));
+                }
+                if (v[0] == 255 && v[1] == 255 && v[2] == 255) continue;  // white is not written
+                std::memcpy(dst + 3 * tx, v, 3);
+            }
+        }
+    }
+    combined.swap(out);
+    return result;
+}
+
+}  // namespace kestrik
