@@ -107,8 +107,13 @@ MosaicResult buildMosaic(const RasterImage& current, const RasterImage& second, 
         std::fabs(fx0) > kMaxSide || std::fabs(fy0) > kMaxSide || std::fabs(fx1) > kMaxSide ||
         std::fabs(fy1) > kMaxSide)
         return {MosaicStatus::NoMemory, 0, 0};
-    const int64_t footX0 = static_cast<int64_t>(std::floor(fx0)), footY0 = static_cast<int64_t>(std::floor(fy0));
-    const int64_t footX1 = static_cast<int64_t>(std::ceil(fx1)), footY1 = static_cast<int64_t>(std::ceil(fy1));
+    // Whole pixels that hold the footprint; a fitted corner a hair off a whole
+    // position (rounding in the fit) does not add a row or column.
+    constexpr double kSnap = 1e-6;
+    const int64_t footX0 = static_cast<int64_t>(std::floor(fx0 + kSnap));
+    const int64_t footY0 = static_cast<int64_t>(std::floor(fy0 + kSnap));
+    const int64_t footX1 = static_cast<int64_t>(std::ceil(fx1 - kSnap));
+    const int64_t footY1 = static_cast<int64_t>(std::ceil(fy1 - kSnap));
     const int64_t minX = std::min<int64_t>(0, footX0), minY = std::min<int64_t>(0, footY0);
     const int64_t maxX = std::max<int64_t>(w1 - 1, footX1), maxY = std::max<int64_t>(h1 - 1, footY1);
     const int64_t cw = maxX - minX + 1, ch = maxY - minY + 1;
@@ -149,7 +154,7 @@ MosaicResult buildMosaic(const RasterImage& current, const RasterImage& second, 
                                 X >= frame.rightEdge.k * Y + frame.rightEdge.b))
                 continue;
             if (X < 0 || Y < 0 || X > w2 - 1 || Y > h2 - 1) continue;  // outside the second raster
-            const int32_t ix = static_cast<int32_t>(X), iy = static_cast<int32_t>(Y);
+            const int32_t ix = static_cast<int32_t>(X);
             // Stored rows of the second raster count from the bottom.
             const double Ys = (h2 - 1) - Y;
             const int32_t sy = static_cast<int32_t>(Ys);
@@ -158,8 +163,12 @@ MosaicResult buildMosaic(const RasterImage& current, const RasterImage& second, 
             const uint8_t* r0 = second.pixels() + srcRowBytes * static_cast<size_t>(sy);
             const uint8_t* r1 = second.pixels() + srcRowBytes * static_cast<size_t>(sy1);
             if (bpp == 1) {
-                const uint8_t* row = second.pixels() + srcRowBytes * static_cast<size_t>(h2 - 1 - iy);
-                const bool ink = !((row[ix >> 3] >> (7 - (ix & 7))) & 1);
+                // The nearest source pixel: truncating X and Y would shift the second
+                // sheet by half a pixel to the right and down.
+                const int32_t nx = std::min(static_cast<int32_t>(X + 0.5), w2 - 1);
+                const int32_t ny = std::min(static_cast<int32_t>(Y + 0.5), h2 - 1);
+                const uint8_t* row = second.pixels() + srcRowBytes * static_cast<size_t>(h2 - 1 - ny);
+                const bool ink = !((row[nx >> 3] >> (7 - (nx & 7))) & 1);
                 uint8_t& byte = dst[tx >> 3];
                 const uint8_t bit = static_cast<uint8_t>(0x80u >> (tx & 7));
                 if (ink)
@@ -173,8 +182,9 @@ MosaicResult buildMosaic(const RasterImage& current, const RasterImage& second, 
                     dst[tx] = static_cast<uint8_t>(top + fy * (bottom - top));
                 } else {
                     const int32_t nx = std::min(static_cast<int32_t>(X + 0.5), w2 - 1);
-                    const int32_t ny = std::min(static_cast<int32_t>(Ys + 0.5), h2 - 1);
-                    dst[tx] = indexMap[second.pixels()[srcRowBytes * static_cast<size_t>(ny) + static_cast<size_t>(nx)]];
+                    const int32_t ny = std::min(static_cast<int32_t>(Y + 0.5), h2 - 1);
+                    const uint8_t* row = second.pixels() + srcRowBytes * static_cast<size_t>(h2 - 1 - ny);
+                    dst[tx] = indexMap[row[nx]];
                 }
             } else {
                 uint8_t v[3];
