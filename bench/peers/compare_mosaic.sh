@@ -6,12 +6,14 @@
 # Usage: bench/peers/compare_mosaic.sh [BUILD_DIR]
 set -eu
 build=${1:-build}
-if ! python3 -c 'import cv2' 2>/dev/null; then
+# Debian's own interpreter: the packages below install for it.
+PY=/usr/bin/python3
+if ! $PY -c 'import cv2' 2>/dev/null; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get install -y -q --no-install-recommends python3-opencv >/dev/null
 fi
 "$build/bin/bench_mosaic" --benchmark_filter=BM_Mosaic24
-python3 - <<'PY'
+$PY - <<'PY'
 import math, resource, time
 import cv2, numpy as np
 cv2.setNumThreads(1)
@@ -26,14 +28,15 @@ x1, y1 = max(6999, math.ceil(corners[:, 0].max())), max(4999, math.ceil(corners[
 w, h = x1 - x0 + 1, y1 - y0 + 1
 M[0, 2] -= x0
 M[1, 2] -= y0
-best = None
+best = cpu = None
 for _ in range(3):
-    t = time.perf_counter()
+    t, c = time.perf_counter(), time.process_time()
     canvas = np.full((h, w, 3), 255, np.uint8)
     canvas[-y0:-y0 + 5000, -x0:-x0 + 7000] = first
     cv2.warpAffine(second, M, (w, h), dst=canvas, flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_TRANSPARENT)
-    dt = time.perf_counter() - t
+    dt, dc = time.perf_counter() - t, time.process_time() - c
     best = dt if best is None else min(best, dt)
-print("OpenCV warpAffine mosaic %d x %d: %.0f ms (best of 3), peak %.0f MB"
-      % (w, h, best * 1000, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024))
+    cpu = dc if cpu is None else min(cpu, dc)
+print("OpenCV warpAffine mosaic %d x %d: %.0f ms wall, %.0f ms CPU (best of 3), peak %.0f MB"
+      % (w, h, best * 1000, cpu * 1000, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024))
 PY

@@ -64,8 +64,9 @@ void Mosaic(CommandHost& host) {
     if (second.empty()) {
         FileChoice choice;
         choice.title = "请输入从文件名";
-        choice.filter = "Raster files (*.bmp;*.tif;*.tiff;*.png;*.jpg;*.jpeg;*.gif;*.pcx;*.tga)|*.bmp;*.tif;*.tiff;"
-                        "*.png;*.jpg;*.jpeg;*.gif;*.pcx;*.tga|(*.BMP)|*.bmp|(*.PCX)|*.pcx||";
+        choice.filter =
+            "Raster files (*.bmp;*.tif;*.tiff;*.png;*.jpg;*.jpeg;*.gif;*.pcx;*.tga)|*.bmp;*.tif;*.tiff;"
+            "*.png;*.jpg;*.jpeg;*.gif;*.pcx;*.tga|(*.BMP)|*.bmp|(*.PCX)|*.pcx||";
         const std::optional<std::string> chosen = host.op.chooseFile(choice);
         if (!chosen) return;
         second = *chosen;
@@ -83,14 +84,12 @@ void Mosaic(CommandHost& host) {
 
 // Numbered control points for a mosaic are point records like the registration's;
 // the locating tool's control-point mode places them.
-void MosaicControlPoints(CommandHost& host) {
-    CoreCommands().run(georef_cmd::kSelectControlPoints, host);
-}
+void MosaicControlPoints(CommandHost& host) { CoreCommands().run(georef_cmd::kSelectControlPoints, host); }
 
 }  // namespace
 
-MosaicOutcome MosaicSheets(RasterImage& current, VectorStore& currentStore, const std::string& secondPath,
-                           int joinType, Operator& op) {
+MosaicOutcome MosaicSheets(RasterImage& current, VectorStore& currentStore, const std::string& secondPath, int joinType,
+                           Operator& op) {
     MosaicOutcome outcome;
     if (current.empty()) return outcome;
     if (current.bitsPerPixel() == 4) {
@@ -182,9 +181,8 @@ void AddMosaicCommands(CommandRegistry& r) {
     auto hasSheet = [](const CommandHost& host) { return host.doc.raster() != nullptr && host.doc.store() != nullptr; };
     r.add(cmd::kTileStatistics, CommandHandler{GetRgb, {}});
     r.add(cmd::kMosaic, CommandHandler{Mosaic, hasSheet});
-    r.add(cmd::kMosaicControlPoints, CommandHandler{MosaicControlPoints, [](const CommandHost& host) {
-                                                        return host.doc.store() != nullptr;
-                                                    }});
+    r.add(cmd::kMosaicControlPoints,
+          CommandHandler{MosaicControlPoints, [](const CommandHost& host) { return host.doc.store() != nullptr; }});
 }
 
 }  // namespace kestrik

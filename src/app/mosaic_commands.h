@@ -32,8 +32,8 @@ struct MosaicOutcome {
 // `current` and `currentStore` as they were. On success `current` holds the combined
 // raster; when the old raster moved inside it, every record of `currentStore` and its
 // locating move with it, and the store's sheet size becomes the new raster's.
-MosaicOutcome MosaicSheets(RasterImage& current, VectorStore& currentStore, const std::string& secondPath,
-                           int joinType, Operator& op);
+MosaicOutcome MosaicSheets(RasterImage& current, VectorStore& currentStore, const std::string& secondPath, int joinType,
+                           Operator& op);
 
 void AddMosaicCommands(CommandRegistry& registry);
 

@@ -74,7 +74,8 @@ int runMosaic(const std::vector<std::string>& words) {
     const std::string outVector = replaceExtension3(*out, "vec");
     const VecErrorCode saved = SaveVectorAndIndex(*store, outVector);
     if (saved != VecErrorCode::NoError) {
-        std::fprintf(stderr, "kestrik-cli mosaic: %s: %s\n", outVector.c_str(), std::string(vecErrorText(saved)).c_str());
+        std::fprintf(stderr, "kestrik-cli mosaic: %s: %s\n", outVector.c_str(),
+                     std::string(vecErrorText(saved)).c_str());
         return 1;
     }
     if (json)

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
+
+#include "raster/large_block.h"
 
 namespace kestrik {
 
@@ -121,53 +124,103 @@ MosaicResult buildMosaic(const RasterImage& current, const RasterImage& second, 
     result.offsetX = static_cast<int32_t>(-minX);
     result.offsetY = static_cast<int32_t>(-minY);
 
+    // The combined raster: the header and colour table of a new raster of this depth,
+    // with the current raster's resolution and colours, and every pixel byte 0xFF —
+    // allocated and filled in one pass (a sheet is hundreds of megabytes).
+    RasterImage layout;
+    if (!layout.create(1, 1, bpp)) return {MosaicStatus::NoMemory, 0, 0};
+    const size_t headerBytes = dib::pixelOffset(layout.header());
+    const uint64_t rowBytes = dib::rowBytes(static_cast<int32_t>(cw), bpp);
+    const uint64_t total = headerBytes + rowBytes * static_cast<uint64_t>(ch);
+    if (total > (uint64_t{1} << 34)) return {MosaicStatus::NoMemory, 0, 0};
     RasterImage out;
-    if (!out.create(static_cast<int32_t>(cw), static_cast<int32_t>(ch), bpp)) return {MosaicStatus::NoMemory, 0, 0};
-    // Header fields and colour table of the current raster, every pixel byte 0xFF.
+    try {
+        std::vector<uint8_t> block = makeLargeBlock(static_cast<size_t>(total), 0xFF);
+        std::memcpy(block.data(), layout.header(), headerBytes);
+        writeI32(block.data() + 4, static_cast<int32_t>(cw));
+        writeI32(block.data() + 8, static_cast<int32_t>(ch));
+        if (!out.adopt(std::move(block))) return {MosaicStatus::NoMemory, 0, 0};
+    } catch (const std::bad_alloc&) {
+        return {MosaicStatus::NoMemory, 0, 0};
+    }
+    out.updateImageSize();
     std::memcpy(out.header() + 24, current.header() + 24, 8);  // resolution
     if (bpp <= 8) {
         const uint32_t n = std::min(out.colourCount(), current.colourCount());
         for (uint32_t i = 0; i < n; ++i) out.setColour(i, current.colour(i));
     }
-    std::memset(out.pixels(), 0xFF, out.pixelBytes());
     placeCurrent(current, out, result.offsetX, result.offsetY);
 
     const bool grayBilinear = bpp == 8 && isGrayRamp(current) && isGrayRamp(second);
-    const std::vector<uint8_t> indexMap = bpp == 8 && !grayBilinear ? nearestColourMap(second, current)
-                                                                     : std::vector<uint8_t>();
+    const std::vector<uint8_t> indexMap =
+        bpp == 8 && !grayBilinear ? nearestColourMap(second, current) : std::vector<uint8_t>();
     const bool clipToEdges = joinType >= 0 && joinType <= 7 && frame.hasEdges;
-    const int64_t x0 = footX0 - minX, x1 = std::min<int64_t>(footX1 - minX, cw - 1);
-    const int64_t y0 = footY0 - minY, y1 = std::min<int64_t>(footY1 - minY, ch - 1);
+    const int64_t x0 = std::max<int64_t>(footX0 - minX, 0), x1 = std::min<int64_t>(footX1 - minX, cw - 1);
+    const int64_t y0 = std::max<int64_t>(footY0 - minY, 0), y1 = std::min<int64_t>(footY1 - minY, ch - 1);
     const size_t srcRowBytes = second.rowBytes();
+    const uint8_t* const src = second.pixels();
 
-    for (int64_t ty = std::max<int64_t>(y0, 0); ty <= y1; ++ty) {
+    // Whether combined pixel (tx, ty) takes a value from the second sheet: inside its
+    // frame (and edge lines), and inside the second raster.
+    auto inside = [&](int64_t tx, int64_t ty) {
+        double X, Y;
+        inverse.apply(static_cast<double>(tx + minX), static_cast<double>(ty + minY), X, Y);
+        if (!(X > frame.left && X < frame.right && Y > frame.top + 1 && Y < frame.bottom - 1)) return false;
+        if (clipToEdges &&
+            (Y <= frame.topEdge.k * X + frame.topEdge.b || Y >= frame.bottomEdge.k * X + frame.bottomEdge.b ||
+             X <= frame.leftEdge.k * Y + frame.leftEdge.b || X >= frame.rightEdge.k * Y + frame.rightEdge.b))
+            return false;
+        return X >= 0 && Y >= 0 && X <= w2 - 1 && Y <= h2 - 1;
+    };
+
+    for (int64_t ty = y0; ty <= y1; ++ty) {
+        // The pixels of a row that take a value form one run, as the region is an
+        // intersection of half-planes: solve each condition for the row's run, then
+        // settle both ends with the exact test.
+        const double cy = static_cast<double>(ty + minY);
+        double X0, Y0;
+        inverse.apply(static_cast<double>(x0 + minX), cy, X0, Y0);
+        double lo = static_cast<double>(x0), hi = static_cast<double>(x1);
+        // a + b*t > 0 for t = tx - x0, narrowed into [lo, hi].
+        auto keep = [&](double a, double b) {
+            if (b == 0) {
+                if (!(a > 0)) hi = lo - 1;
+                return;
+            }
+            const double t = static_cast<double>(x0) - a / b;
+            if (b > 0)
+                lo = std::max(lo, std::floor(t) - 1);
+            else
+                hi = std::min(hi, std::ceil(t) + 1);
+        };
+        const double ax = inverse.ax, ay = inverse.ay;
+        keep(X0 - std::max(frame.left, -0.5), ax);
+        keep(std::min(frame.right, w2 - 0.5) - X0, -ax);
+        keep(Y0 - std::max(frame.top + 1, -0.5), ay);
+        keep(std::min(frame.bottom - 1, h2 - 0.5) - Y0, -ay);
+        if (clipToEdges) {
+            keep(Y0 - (frame.topEdge.k * X0 + frame.topEdge.b), ay - frame.topEdge.k * ax);
+            keep((frame.bottomEdge.k * X0 + frame.bottomEdge.b) - Y0, frame.bottomEdge.k * ax - ay);
+            keep(X0 - (frame.leftEdge.k * Y0 + frame.leftEdge.b), ax - frame.leftEdge.k * ay);
+            keep((frame.rightEdge.k * Y0 + frame.rightEdge.b) - X0, frame.rightEdge.k * ay - ax);
+        }
+        if (hi < lo) continue;
+        int64_t a = std::max<int64_t>(x0, static_cast<int64_t>(lo)),
+                b = std::min<int64_t>(x1, static_cast<int64_t>(hi));
+        while (a <= b && !inside(a, ty)) ++a;
+        while (b >= a && !inside(b, ty)) --b;
+        if (a > b) continue;
+
         uint8_t* dst = out.imageRow(static_cast<int32_t>(ty));
-        const double cy = static_cast<double>(ty + minY);  // current-sheet row
-        for (int64_t tx = std::max<int64_t>(x0, 0); tx <= x1; ++tx) {
-            const double cx = static_cast<double>(tx + minX);
-            double X, Y;
-            inverse.apply(cx, cy, X, Y);
-            if (!(X > frame.left && X < frame.right && Y > frame.top + 1 && Y < frame.bottom - 1)) continue;
-            if (clipToEdges && (Y <= frame.topEdge.k * X + frame.topEdge.b ||
-                                Y >= frame.bottomEdge.k * X + frame.bottomEdge.b ||
-                                X <= frame.leftEdge.k * Y + frame.leftEdge.b ||
-                                X >= frame.rightEdge.k * Y + frame.rightEdge.b))
-                continue;
-            if (X < 0 || Y < 0 || X > w2 - 1 || Y > h2 - 1) continue;  // outside the second raster
-            const int32_t ix = static_cast<int32_t>(X);
-            // Stored rows of the second raster count from the bottom.
-            const double Ys = (h2 - 1) - Y;
-            const int32_t sy = static_cast<int32_t>(Ys);
-            const double fx = X - ix, fy = Ys - sy;
-            const int32_t ix1 = std::min(ix + 1, w2 - 1), sy1 = std::min(sy + 1, h2 - 1);
-            const uint8_t* r0 = second.pixels() + srcRowBytes * static_cast<size_t>(sy);
-            const uint8_t* r1 = second.pixels() + srcRowBytes * static_cast<size_t>(sy1);
-            if (bpp == 1) {
+        double X, Y;
+        inverse.apply(static_cast<double>(a + minX), cy, X, Y);
+        if (bpp == 1) {
+            for (int64_t tx = a; tx <= b; ++tx, X += ax, Y += ay) {
                 // The nearest source pixel: truncating X and Y would shift the second
                 // sheet by half a pixel to the right and down.
                 const int32_t nx = std::min(static_cast<int32_t>(X + 0.5), w2 - 1);
                 const int32_t ny = std::min(static_cast<int32_t>(Y + 0.5), h2 - 1);
-                const uint8_t* row = second.pixels() + srcRowBytes * static_cast<size_t>(h2 - 1 - ny);
+                const uint8_t* row = src + srcRowBytes * static_cast<size_t>(h2 - 1 - ny);
                 const bool ink = !((row[nx >> 3] >> (7 - (nx & 7))) & 1);
                 uint8_t& byte = dst[tx >> 3];
                 const uint8_t bit = static_cast<uint8_t>(0x80u >> (tx & 7));
@@ -175,27 +228,37 @@ MosaicResult buildMosaic(const RasterImage& current, const RasterImage& second, 
                     byte &= static_cast<uint8_t>(~bit);
                 else if (joinType != 9)
                     byte |= bit;
-            } else if (bpp == 8) {
-                if (grayBilinear) {
-                    const double top = r0[ix] + fx * (r0[ix1] - r0[ix]);
-                    const double bottom = r1[ix] + fx * (r1[ix1] - r1[ix]);
-                    dst[tx] = static_cast<uint8_t>(top + fy * (bottom - top));
-                } else {
-                    const int32_t nx = std::min(static_cast<int32_t>(X + 0.5), w2 - 1);
-                    const int32_t ny = std::min(static_cast<int32_t>(Y + 0.5), h2 - 1);
-                    const uint8_t* row = second.pixels() + srcRowBytes * static_cast<size_t>(h2 - 1 - ny);
-                    dst[tx] = indexMap[row[nx]];
-                }
-            } else {
+            }
+        } else if (bpp == 8 && !grayBilinear) {
+            for (int64_t tx = a; tx <= b; ++tx, X += ax, Y += ay) {
+                const int32_t nx = std::min(static_cast<int32_t>(X + 0.5), w2 - 1);
+                const int32_t ny = std::min(static_cast<int32_t>(Y + 0.5), h2 - 1);
+                const uint8_t* row = src + srcRowBytes * static_cast<size_t>(h2 - 1 - ny);
+                dst[tx] = indexMap[row[nx]];
+            }
+        } else {
+            // Bilinear over the four neighbours, in fixed point with 11-bit weights;
+            // stored rows of the second raster count from the bottom.
+            const int channels = bpp == 8 ? 1 : 3;
+            for (int64_t tx = a; tx <= b; ++tx, X += ax, Y += ay) {
+                const double Ys = (h2 - 1) - Y;
+                const int32_t ix = static_cast<int32_t>(X), sy = static_cast<int32_t>(Ys);
+                const int32_t wx = static_cast<int32_t>((X - ix) * 2048), wy = static_cast<int32_t>((Ys - sy) * 2048);
+                const int32_t step = ix + 1 < w2 ? channels : 0;
+                const uint8_t* p0 = src + srcRowBytes * static_cast<size_t>(sy) + channels * ix;
+                const uint8_t* p1 = sy + 1 < h2 ? p0 + srcRowBytes : p0;
                 uint8_t v[3];
-                for (int c = 0; c < 3; ++c) {
-                    const double a = r0[3 * ix + c], b = r0[3 * ix1 + c];
-                    const double d = r1[3 * ix + c], e = r1[3 * ix1 + c];
-                    const double top = a + fx * (b - a), bottom = d + fx * (e - d);
-                    v[c] = static_cast<uint8_t>(top + fy * (bottom - top));
+                for (int c = 0; c < channels; ++c) {
+                    // At most 255 * 2048 * 2048 < 2^31: no overflow in 32 bits.
+                    const uint32_t top = p0[c] * uint32_t(2048 - wx) + p0[c + step] * uint32_t(wx);
+                    const uint32_t bottom = p1[c] * uint32_t(2048 - wx) + p1[c + step] * uint32_t(wx);
+                    v[c] = static_cast<uint8_t>((top * uint32_t(2048 - wy) + bottom * uint32_t(wy)) >> 22);
                 }
-                if (v[0] == 255 && v[1] == 255 && v[2] == 255) continue;  // white is not written
-                std::memcpy(dst + 3 * tx, v, 3);
+                if (channels == 1) {
+                    dst[tx] = v[0];
+                } else if (!(v[0] == 255 && v[1] == 255 && v[2] == 255)) {  // white is not written
+                    std::memcpy(dst + 3 * tx, v, 3);
+                }
             }
         }
     }

@@ -121,10 +121,11 @@ std::string tilePositionsLine(const std::string& name, const TileStatistics& s) 
             v[i++] = p.x;
             v[i++] = p.y;
         }
-    return format("  %15s,    %6u, %6u,  %6u,   %6u,    %6u,  %6u,    %6u,   %6u,   %6u,   %6u,   %6u,   %6u,      "
-                  "%6u,   %6u,   %6u,   %6u,   %6u,   %6u\r\n",
-                  name.c_str(), v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13],
-                  v[14], v[15], v[16], v[17]);
+    return format(
+        "  %15s,    %6u, %6u,  %6u,   %6u,    %6u,  %6u,    %6u,   %6u,   %6u,   %6u,   %6u,   %6u,      "
+        "%6u,   %6u,   %6u,   %6u,   %6u,   %6u\r\n",
+        name.c_str(), v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14],
+        v[15], v[16], v[17]);
 }
 
 std::vector<std::string> listTiffTiles(const std::string& directory, std::string& error) {
@@ -191,7 +192,8 @@ TileBatchReport runTileStatistics(const TileBatchOptions& options, Operator& op)
 std::string tileBatchSummary(const TileBatchReport& report) {
     std::string text = format("Finished! ----- Processing %d tif tile.", static_cast<int>(report.written.size()));
     if (!report.skipped.empty()) {
-        text += format("\n%d skipped (not 24-bit, or nothing inside the gaps):", static_cast<int>(report.skipped.size()));
+        text +=
+            format("\n%d skipped (not 24-bit, or nothing inside the gaps):", static_cast<int>(report.skipped.size()));
         for (const auto& n : report.skipped) text += "\n  " + n;
     }
     if (!report.failed.empty()) {

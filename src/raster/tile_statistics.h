@@ -60,7 +60,7 @@ std::string tileValuesLine(const std::string& name, const TileStatistics& s);
 std::string tilePositionsLine(const std::string& name, const TileStatistics& s);
 
 struct TileBatchOptions {
-    std::string directory;             // where the tiles are and the two files go
+    std::string directory;  // where the tiles are and the two files go
     TileGaps gaps;
     std::string outputName = "output";  // values file; the positions file adds "_xy"
 };

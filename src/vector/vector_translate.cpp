@@ -18,8 +18,7 @@ void TranslateRecords(VectorStore& store, float dx, float dy) {
                     line->setPoint(i, {p.x + dx, p.y + dy});
                 }
                 // Only closed lines carry a label point.
-                if (line->closedFlag() != 0)
-                    line->setLabel(line->labelX() + dx, line->labelY() + dy);
+                if (line->closedFlag() != 0) line->setLabel(line->labelX() + dx, line->labelY() + dy);
                 break;
             }
             case RecordKind::Point: {
@@ -35,7 +34,8 @@ void TranslateRecords(VectorStore& store, float dx, float dy) {
                 const bool text = *kind == RecordKind::Text;
                 // Texts keep a second reference point in (x2, y2); circles and arcs keep
                 // the radius in x2.
-                o->setGeometry(o->x1() + dx, o->y1() + dy, text ? o->x2() + dx : o->x2(), text ? o->y2() + dy : o->y2());
+                o->setGeometry(o->x1() + dx, o->y1() + dy, text ? o->x2() + dx : o->x2(),
+                               text ? o->y2() + dy : o->y2());
                 const size_t extras = *kind == RecordKind::Arc ? 4 : *kind == RecordKind::Circle ? 2 : 0;
                 for (size_t i = 0; i < extras; ++i) o->setExtra(i, o->extra(i) + (i % 2 ? dy : dx));
                 break;

@@ -60,7 +60,8 @@ struct Sheets {
         env.rasterWidth = static_cast<uint32_t>(w);
         env.rasterHeight = static_cast<uint32_t>(h);
         auto store = VectorStore::Create(env, dir.file(name), nullptr);
-        for (const auto& p : pts) ASSERT_EQ(addControlPoint(*store, static_cast<int>(p[0]), p[1], p[2]), VecErrorCode::NoError);
+        for (const auto& p : pts)
+            ASSERT_EQ(addControlPoint(*store, static_cast<int>(p[0]), p[1], p[2]), VecErrorCode::NoError);
         ASSERT_EQ(store->Save(), VecErrorCode::NoError);
     }
 };
@@ -97,10 +98,10 @@ TEST(MosaicCommands, JoinsASheetLeftOfTheFirstAndMovesTheFirstSheetsVectors) {
     s.op.formAnswers.push_back(Fields{{"joinType", "0"}, {"second", s.dir.file("second.bmp")}});
     ASSERT_TRUE(CoreCommands().run(cmd::kMosaic, s.host));
     const RasterImage& r = *s.doc.raster();
-    EXPECT_EQ(r.width(), 240);   // 60 columns of the second sheet added at the left
-    EXPECT_EQ(r.height(), 140);  // 20 rows at the top
+    EXPECT_EQ(r.width(), 240);                  // 60 columns of the second sheet added at the left
+    EXPECT_EQ(r.height(), 140);                 // 20 rows at the top
     EXPECT_EQ(r.pixel(100 + 60, 60 + 20), 0u);  // the first sheet's cross, moved
-    EXPECT_EQ(r.pixel(30, 30), 0u);            // the second sheet's cross, where it was in its own sheet
+    EXPECT_EQ(r.pixel(30, 30), 0u);             // the second sheet's cross, where it was in its own sheet
     EXPECT_EQ(store.objectAt(circle)->x1(), 160.0f);
     EXPECT_EQ(store.objectAt(circle)->y1(), 80.0f);
     EXPECT_EQ(store.header().width(), 240u);
@@ -145,7 +146,8 @@ TEST(MosaicCommands, RefusalsLeaveTheSheetAsItWas) {
         s.save(Cross(180, 120, 100, 60), "first.bmp");
         c.prepare(s);
         ASSERT_EQ(s.doc.OpenPath(s.op, s.dir.file("first.bmp")), OpenOutcome::Raster);
-        for (const auto& p : kFirstPoints) ASSERT_EQ(addControlPoint(*s.doc.store(), int(p[0]), p[1], p[2]), VecErrorCode::NoError);
+        for (const auto& p : kFirstPoints)
+            ASSERT_EQ(addControlPoint(*s.doc.store(), int(p[0]), p[1], p[2]), VecErrorCode::NoError);
         const std::vector<uint8_t> before = s.doc.raster()->block();
         s.op.formAnswers.push_back(Fields{{"joinType", "0"}, {"second", s.dir.file("second.bmp")}});
         ASSERT_TRUE(CoreCommands().run(cmd::kMosaic, s.host));

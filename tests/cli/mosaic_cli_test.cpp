@@ -45,7 +45,8 @@ void sheet(const TempDir& dir, const std::string& name, int w, int h, double dx,
     env.rasterHeight = static_cast<uint32_t>(h);
     auto store = VectorStore::Create(env, dir.file(name + ".vec"), nullptr);
     for (int i = 1; withPoints && i <= 5; ++i) {
-        ASSERT_EQ(addControlPoint(*store, i, 40 + 7 * i - dx, 10 + 6 * i * (i % 2 ? 1 : 2) - dy), VecErrorCode::NoError);
+        ASSERT_EQ(addControlPoint(*store, i, 40 + 7 * i - dx, 10 + 6 * i * (i % 2 ? 1 : 2) - dy),
+                  VecErrorCode::NoError);
     }
     ASSERT_EQ(store->Save(), VecErrorCode::NoError);
 }
@@ -70,8 +71,8 @@ TEST(CliMosaic, JoinsTwoSheetsAndWritesTheCombinedSheet) {
 
     // A second sheet without control points: refused, nothing written.
     sheet(dir, "c", 100, 80, 30, 0, false);
-    EXPECT_EQ(run("mosaic " + q(dir.file("a.bmp")) + " " + q(dir.file("c.bmp")) + " -o " + q(dir.file("ac.png"))).second,
-              1);
+    EXPECT_EQ(
+        run("mosaic " + q(dir.file("a.bmp")) + " " + q(dir.file("c.bmp")) + " -o " + q(dir.file("ac.png"))).second, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("ac.png")));
     EXPECT_EQ(run("mosaic " + q(dir.file("a.bmp")) + " " + q(dir.file("b.bmp")) + " -o " + q(dir.file("x.png")) +
                   " --join-type 12")

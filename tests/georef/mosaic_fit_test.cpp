@@ -19,7 +19,8 @@ TEST(MosaicFit, RecoversTheMapBetweenTwoSheets) {
     auto toCurrent = [](double X, double Y) {
         return std::pair{0.999 * X - 0.02 * Y + 812.5, 0.02 * X + 0.999 * Y - 7};
     };
-    ControlPointList second = points({{1, 10, 20}, {2, 400, 30}, {3, 390, 700}, {4, 15, 690}, {5, 200, 350}, {9, 5, 5}});
+    ControlPointList second =
+        points({{1, 10, 20}, {2, 400, 30}, {3, 390, 700}, {4, 15, 690}, {5, 200, 350}, {9, 5, 5}});
     ControlPointList current;
     for (const ControlPoint& p : second) {
         if (p.number == 9) continue;
@@ -69,8 +70,8 @@ TEST(MosaicFit, TheFaceComesFromTheLocatedCorners) {
     EXPECT_DOUBLE_EQ(f.right, 92);
     EXPECT_DOUBLE_EQ(f.top, 8);
     EXPECT_DOUBLE_EQ(f.bottom, 72);
-    EXPECT_NEAR(f.topEdge.k * 50 + f.topEdge.b, 10, 1e-9);      // halfway between 12 and 8
-    EXPECT_NEAR(f.rightEdge.k * 39 + f.rightEdge.b, 91, 1e-9);  // halfway between 90 and 92
+    EXPECT_NEAR(f.topEdge.k * 50 + f.topEdge.b, 10, 1e-9);            // halfway between 12 and 8
+    EXPECT_NEAR(f.rightEdge.k * 39 + f.rightEdge.b, 91, 1e-9);        // halfway between 90 and 92
     loc.frameCornerPixel = {{{90, 12}, {10, 8}, {92, 70}, {8, 72}}};  // corners in the wrong order
     EXPECT_FALSE(mosaicFrameOf(loc, 100, 80).hasEdges);
 }

@@ -22,7 +22,8 @@ double sheetLevel(double x, double y) {
         const double m = std::fmod(std::fabs(u), period);
         return std::min(m, period - m);
     };
-    const double d = std::min(lineDistance(x + 2 * y, 97) / std::sqrt(5.0), lineDistance(3 * x - y, 131) / std::sqrt(10.0));
+    const double d =
+        std::min(lineDistance(x + 2 * y, 97) / std::sqrt(5.0), lineDistance(3 * x - y, 131) / std::sqrt(10.0));
     const double ink = 130 * std::exp(-d * d / (2 * 1.6 * 1.6));
     const double shade = 170 + 50 * std::sin(x * 0.05) * std::cos(y * 0.04);
     return shade - ink;
@@ -129,8 +130,8 @@ TEST(RasterMosaic, TwoTurnedHalvesGiveTheSheetBack) {
         SCOPED_TRACE(bpp);
         const Split s = split(W, H, 200, 172, 204, secondToOriginal, bpp);
         RasterImage combined;
-        const MosaicResult r = buildMosaic(s.current, s.second, s.forward, s.inverse,
-                                           MosaicFrame::wholeRaster(172, 204), 0, combined);
+        const MosaicResult r =
+            buildMosaic(s.current, s.second, s.forward, s.inverse, MosaicFrame::wholeRaster(172, 204), 0, combined);
         ASSERT_EQ(r.status, MosaicStatus::Done);
         EXPECT_GE(combined.width(), W);
         EXPECT_EQ(combined.bitsPerPixel(), bpp);

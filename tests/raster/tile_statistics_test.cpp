@@ -60,12 +60,12 @@ TEST(TileStatistics, GapsShrinkTheAreaAndAreClamped) {
         std::string red;  // summary of the red channel when expected
     };
     const Case cases[] = {
-        {{1, 1, 0, 0}, true, "5@1,1 20@1,0 60@2,1"},    // middle two columns: 5 20 30 60
-        {{0, 0, 1, 0}, true, "5@1,1 10@0,1 60@2,1"},    // top gap: the bottom row only
+        {{1, 1, 0, 0}, true, "5@1,1 20@1,0 60@2,1"},      // middle two columns: 5 20 30 60
+        {{0, 0, 1, 0}, true, "5@1,1 10@0,1 60@2,1"},      // top gap: the bottom row only
         {{-5, -5, -5, -5}, true, "5@1,1 10@0,1 60@2,1"},  // negative gaps count as none
-        {{3, 0, 1, 0}, false, ""},                       // one pixel left
-        {{0, 9, 0, 0}, false, ""},                       // wider than the tile
-        {{0, 0, 1, 1}, false, ""},                       // no rows left
+        {{3, 0, 1, 0}, false, ""},                        // one pixel left
+        {{0, 9, 0, 0}, false, ""},                        // wider than the tile
+        {{0, 0, 1, 1}, false, ""},                        // no rows left
     };
     for (const Case& c : cases) {
         TileStatistics s;
