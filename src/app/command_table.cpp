@@ -103,7 +103,7 @@ constexpr std::array kRaster = {
     CommandEntry{33021, "边缘检测", "Edge Detection", ""},
     CommandEntry{33031, "重采样", "Resample", ""},
     CommandEntry{32848, "灰度归一化", "Grey Normalisation", ""},
-    CommandEntry{33020, "批量RGB统计", "Batch RGB Statistics", ""},
+    CommandEntry{33020, "批处理取真彩色RGB值", "Get RGB", ""},
     kSep,
     CommandEntry{32992, "采集样本点", "Sample Points", ""},
     CommandEntry{32980, "保存样本点", "Save Sample Points", ""},
@@ -123,8 +123,8 @@ constexpr std::array kRaster = {
     CommandEntry{32918, "去除斑点", "Remove Spots", ""},
     CommandEntry{32977, "去除细化影像背景", "Remove Background of Thinned Raster", ""},
     kSep,
-    CommandEntry{32849, "选择镶嵌控制点", "Select Mosaic Control Points", ""},
-    CommandEntry{32881, "影像镶嵌", "Mosaic", ""},
+    CommandEntry{33040, "选择镶嵌控制点", "Select Mosaic Control Points", ""},
+    CommandEntry{32881, "影像拼接", "Mosaic", ""},
     CommandEntry{32882, "影像裁剪", "Crop", ""},
 };
 

@@ -26,8 +26,8 @@ inline constexpr int kOpenMatchedVectorFile = 32842;
 inline constexpr int kOpenLocatingGridFile = 32981;
 inline constexpr int kSelectCheckPoints = 32863;
 inline constexpr int kCheckPointError = 32864;
-// 32849 is also the id of the mosaic control points of the Raster menu; mosaic has no
-// command here, so the id selects registration control points wherever it is chosen.
+// Registration control points; the Raster menu's mosaic control points have an id of
+// their own and run the same mode (both sheets of a mosaic carry numbered points).
 inline constexpr int kSelectControlPoints = 32849;
 inline constexpr int kRestoreControlPoints = 32872;
 inline constexpr int kSolveRegistration = 32838;
