@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "base/canvas.h"
 #include "vector/vector_store.h"
@@ -36,15 +37,15 @@ void VectorEraserTool::EraseAt(int cx, int cy, int hx, int hy) {
     const bool black = !m_ctx.display || m_ctx.display->backgroundBlack;
     const uint32_t background = black ? 0x000000 : 0xFFFFFF;
     const uint32_t ink = black ? kBlueInk : 0x000000;
-    const auto& rasterInk = m_shared->hooks.rasterInkAt;
+    const std::function<bool(double, double)>* rasterInk = m_shared ? &m_shared->hooks.rasterInkAt : nullptr;
     const int x0 = std::max(0, cx - hx), x1 = std::min(w - 1, cx + hx);
     const int y0 = std::max(0, cy - hy), y1 = std::min(h - 1, cy + hy);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             if (!isVectorColour(m_ctx.canvas->pixel(x, y))) continue;
             if (!m_mask.active()) m_mask.activate();
-            const bool onInk = rasterInk && (!m_ctx.display || m_ctx.display->showRaster) &&
-                               rasterInk(m_ctx.view->sheetX(x), m_ctx.view->sheetY(y));
+            const bool onInk = rasterInk && *rasterInk && (!m_ctx.display || m_ctx.display->showRaster) &&
+                               (*rasterInk)(m_ctx.view->sheetX(x), m_ctx.view->sheetY(y));
             m_ctx.canvas->line({double(x), double(y)}, {double(x), double(y)},
                                Pen{onInk ? ink : background, 1, PenStyle::Solid});
         }

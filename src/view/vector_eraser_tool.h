@@ -13,6 +13,7 @@ namespace kestrik {
 
 struct DigitizingShared;
 
+// `shared` (may be null) gives the hook that tells raster ink under a pixel.
 class VectorEraserTool : public Tool {
 public:
     VectorEraserTool(ToolContext& ctx, std::shared_ptr<DigitizingShared> shared)
