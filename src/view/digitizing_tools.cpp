@@ -220,6 +220,7 @@ void VectorPenTool::OnLButtonDown(int x, int y) {
     }
     s.tracker().pieceStart = static_cast<uint16_t>(s.pointBuffer().count() - 1u);
     appended(placed);
+    if (snap == SnapMode::Pen && !(placed == p)) snapMarker(placed, 0x00FF00);
 }
 
 void VectorPenTool::OnRButtonDown(int x, int y) {
@@ -247,9 +248,18 @@ void VectorPenTool::OnRButtonUp(int x, int y) {
     if (!first && r == DigitizeResult::SnappedToLine && s.pointBuffer().count() >= 2) {
         // It ends on another line: stored at once, joined, and a new line begins.
         finishLine(false);
+        snapMarker(placed, 0x0000FF);
         return;
     }
     appended(placed);
+    snapMarker(placed, 0x0000FF);
+}
+
+void VectorPenTool::snapMarker(VecPoint at, uint32_t colour) {
+    // Red for a point snapped by the right button, green for the left button's snap.
+    if (m_ctx.canvas && m_ctx.view)
+        m_ctx.canvas->marker({m_ctx.view->clientX(at.x), m_ctx.view->clientY(at.y)}, MarkerShape::Square, 5,
+                             Pen{colour, 1, PenStyle::Solid});
 }
 
 // ---------------------------------------------------------------- the tool set

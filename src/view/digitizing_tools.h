@@ -129,6 +129,7 @@ public:
     void OnRButtonUp(int x, int y) override;
 
 private:
+    void snapMarker(VecPoint at, uint32_t colour);
     int m_downX = 0, m_downY = 0;
 };
 

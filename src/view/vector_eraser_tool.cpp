@@ -7,8 +7,7 @@
 #include "base/canvas.h"
 #include "vector/vector_store.h"
 #include "view/digitizing_tools.h"
-#include "view/edit_action.h"
-#include "view/picking.h"
+#include "view/edit_tools.h"
 
 namespace kestrik {
 
@@ -113,16 +112,7 @@ void VectorEraserTool::OnRButtonUp(int x, int y) {
     xorRect();
     if (std::abs(x - m_x0) < 3 && std::abs(y - m_y0) < 3) {
         // A click: delete the line there, or restore a deleted one.
-        const double px = m_ctx.sheetX(x), py = m_ctx.sheetY(y);
-        AttributeBlock unused;
-        m_ctx.pick = Pick(*m_ctx.store, m_ctx.layers, px, py, kPickLiveLine);
-        EditContext e = m_ctx.editContext();
-        if (m_ctx.pick.count > 0) {
-            ApplyAction(e, 205, unused, 0, 0);
-            return;
-        }
-        m_ctx.pick = Pick(*m_ctx.store, m_ctx.layers, px, py, kPickDeletedLine);
-        if (m_ctx.pick.count > 0) ApplyAction(e, 204, unused, 0, 0);
+        DeleteOrRestoreLineAt(m_ctx, m_ctx.sheetX(x), m_ctx.sheetY(y));
         return;
     }
     if (m_mask.width() != m_ctx.view->clientWidth() || m_mask.height() != m_ctx.view->clientHeight())
