@@ -53,8 +53,10 @@ int64_t Fixed(double v) { return static_cast<int64_t>(std::llround(std::clamp(v,
 
 class LineCutter {
 public:
-    LineCutter(VectorStore& store, const EraseMask& mask, const VisibleSheetRect& visible, int eraserSize)
-        : m_store(store), m_mask(mask), m_visible(visible), m_eraserSize(eraserSize) {
+    LineCutter(VectorStore& store, const EraseMask& mask, const VisibleSheetRect& visible, int eraserSize,
+               const CutOverlay* overlay)
+        : m_store(store), m_mask(mask), m_visible(visible), m_eraserSize(eraserSize),
+          m_overlay(overlay && overlay->toRaster && overlay->toStore ? overlay : nullptr) {
         const OutputState& o = store.output();
         m_zoom = o.zoom > 0.0f ? o.zoom : 1.0;
         m_originX = o.displayOriginX;
@@ -79,6 +81,7 @@ private:
     const EraseMask& m_mask;
     VisibleSheetRect m_visible;
     int m_eraserSize;
+    const CutOverlay* m_overlay;
     double m_zoom = 1.0;
     double m_originX = 0, m_originY = 0;
 
@@ -118,15 +121,18 @@ void LineCutter::walkSegment(VecPoint a, VecPoint b) {
         add(b);
         return;
     }
-    const int64_t X0 = Fixed((a.x - m_originX) / m_zoom), Y0 = Fixed((a.y - m_originY) / m_zoom);
-    const int64_t X1 = Fixed((b.x - m_originX) / m_zoom), Y1 = Fixed((b.y - m_originY) / m_zoom);
+    // Sampled in raster pixels; under the matched overlay the ends are taken there first.
+    const VecPoint ra = m_overlay ? m_overlay->toRaster(a) : a, rb = m_overlay ? m_overlay->toRaster(b) : b;
+    const int64_t X0 = Fixed((ra.x - m_originX) / m_zoom), Y0 = Fixed((ra.y - m_originY) / m_zoom);
+    const int64_t X1 = Fixed((rb.x - m_originX) / m_zoom), Y1 = Fixed((rb.y - m_originY) / m_zoom);
     const int64_t dX = X1 - X0, dY = Y1 - Y0;
     // Positions one screen pixel apart along the longer axis; a segment shorter than
     // a screen pixel is still looked at at both of its ends.
     const int64_t n = std::max<int64_t>(1, std::max(std::llabs(dX), std::llabs(dY)) / 64);
     auto at = [&](int64_t k) {
         const float t = static_cast<float>(static_cast<double>(k) / static_cast<double>(n));
-        return VecPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        const VecPoint p{ra.x + (rb.x - ra.x) * t, ra.y + (rb.y - ra.y) * t};
+        return m_overlay ? m_overlay->toStore(p) : p;
     };
     bool lastUnmarked = false, openBeforeLast = false;
     for (int64_t k = 0; k <= n && !m_overflow; ++k) {
@@ -223,7 +229,8 @@ bool LineCutter::cut(RecordOffset off, CutResult& result) {
 
 }  // namespace
 
-CutResult CutLinesUnderMask(VectorStore& store, EraseMask& mask, const VisibleSheetRect& visible, int eraserSize) {
+CutResult CutLinesUnderMask(VectorStore& store, EraseMask& mask, const VisibleSheetRect& visible, int eraserSize,
+                            const CutOverlay* overlay) {
     CutResult result;
     if (!mask.active()) return result;
     // Every candidate is gathered before anything is cut, so a piece written by the
@@ -250,7 +257,7 @@ CutResult CutLinesUnderMask(VectorStore& store, EraseMask& mask, const VisibleSh
                 ++taken;
             }
         }
-    LineCutter cutter(store, mask, visible, eraserSize);
+    LineCutter cutter(store, mask, visible, eraserSize, overlay);
     for (RecordOffset off : lines) cutter.cut(off, result);
     store.pointBuffer().clear();
     mask.deactivate();

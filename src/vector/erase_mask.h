@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "vector/line_record.h"
 #include "vector/record_kind.h"
 
 namespace kestrik {
@@ -55,6 +57,14 @@ struct CutResult {
     int piecesAdded = 0;   // new records written for pieces
 };
 
+// The matched-overlay display: the store holds a matched vector file that the view
+// draws through a transformation onto the raster. The eraser then looks at a line's
+// positions in raster pixels and writes the points it adds back in store coordinates.
+struct CutOverlay {
+    std::function<VecPoint(VecPoint)> toRaster;  // store -> raster pixels
+    std::function<VecPoint(VecPoint)> toStore;   // raster pixels -> store
+};
+
 // Cuts the lines under the mask, only while it is active. Every live, visible line of
 // the tiles meeting `visible` is taken once (lines added by the cut are not cut
 // again): a line of one point, or of two points within 0.01 of each other, is deleted
@@ -63,6 +73,8 @@ struct CutResult {
 // record's attributes and style; joins at ends that disappear are released. With
 // `eraserSize` 1 a cut closes its own gap (the two new ends meet at the middle), so
 // the line is split without losing anything. The mask is inactive afterwards.
-CutResult CutLinesUnderMask(VectorStore& store, EraseMask& mask, const VisibleSheetRect& visible, int eraserSize);
+// `visible` is in store coordinates; `overlay` (may be null) maps to the screen's raster.
+CutResult CutLinesUnderMask(VectorStore& store, EraseMask& mask, const VisibleSheetRect& visible, int eraserSize,
+                            const CutOverlay* overlay = nullptr);
 
 }  // namespace kestrik

@@ -1,6 +1,7 @@
 #include "view/vector_eraser_tool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -85,7 +86,36 @@ void VectorEraserTool::OnMouseMove(int x, int y) {
 void VectorEraserTool::cutAndRedraw(bool countEdit) {
     if (!m_ctx.store || !m_ctx.view) return;
     const SheetRect r = m_ctx.view->visibleRect();
-    const CutResult cut = CutLinesUnderMask(*m_ctx.store, m_mask, {r.left, r.top, r.right, r.bottom}, eraserSize);
+    VisibleSheetRect visible{r.left, r.top, r.right, r.bottom};
+    const MatchedOverlay* matched = m_ctx.display && m_ctx.display->matched.on &&
+                                            m_ctx.display->matched.vectorPath == m_ctx.store->vectorPath()
+                                        ? &m_ctx.display->matched
+                                        : nullptr;
+    CutOverlay overlay;
+    if (matched) {
+        overlay.toRaster = [matched](VecPoint p) {
+            double x = p.x, y = p.y;
+            matched->toRaster(x, y);
+            return VecPoint{static_cast<float>(x), static_cast<float>(y)};
+        };
+        overlay.toStore = [matched](VecPoint p) {
+            double x = p.x, y = p.y;
+            matched->toMatched(x, y);
+            return VecPoint{static_cast<float>(x), static_cast<float>(y)};
+        };
+        // The visible rectangle in the matched file: the box of its corners.
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const int cx : {r.left, r.right})
+            for (const int cy : {r.top, r.bottom}) {
+                const VecPoint q = overlay.toStore({float(cx), float(cy)});
+                x0 = std::min(x0, double(q.x)), x1 = std::max(x1, double(q.x));
+                y0 = std::min(y0, double(q.y)), y1 = std::max(y1, double(q.y));
+            }
+        const double lim = 1.0e9;
+        visible = {int(std::clamp(std::floor(x0), -lim, lim)), int(std::clamp(std::floor(y0), -lim, lim)),
+                   int(std::clamp(std::ceil(x1) + 1, -lim, lim)), int(std::clamp(std::ceil(y1) + 1, -lim, lim))};
+    }
+    const CutResult cut = CutLinesUnderMask(*m_ctx.store, m_mask, visible, eraserSize, matched ? &overlay : nullptr);
     if (cut.linesChanged > 0 && countEdit) m_ctx.store->AutosaveTick();
     if (m_ctx.invalidate) m_ctx.invalidate();
 }

@@ -162,5 +162,21 @@ TEST(CutUnderMask, HiddenLinesAndLinesOutsideTheVisibleTilesAreLeftAlone) {
     EXPECT_EQ(s.lineAt(hidden)->deleted(), 0);
 }
 
+TEST(CutUnderMask, UnderTheMatchedOverlayTheMaskIsReadInRasterPixels) {
+    VectorStore s(smallSheet());
+    // The matched file is drawn at twice its size on the raster.
+    const CutOverlay overlay{[](VecPoint p) { return VecPoint{2 * p.x, 2 * p.y}; },
+                             [](VecPoint p) { return VecPoint{p.x / 2, p.y / 2}; }};
+    const RecordOffset line = styledLine(s, {{100, 50}, {500, 50}});
+    EraseMask m;
+    m.resize(1200, 800);
+    markRect(m, 396, 95, 404, 105);  // raster x 396..404 is the file's x 198..202
+    CutLinesUnderMask(s, m, {0, 0, 600, 400}, 9, &overlay);
+    const auto kept = pointsOf(s, line);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_NEAR(kept.back().x, 197.5, 0.01);
+    EXPECT_NEAR(pointsOf(s, s.lastAdded()).front().x, 202.5, 0.01);
+}
+
 }  // namespace
 }  // namespace kestrik
