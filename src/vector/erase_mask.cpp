@@ -42,6 +42,8 @@ namespace {
 constexpr size_t kMaxSurvivingPoints = 28'998;
 constexpr size_t kMaxPieces = 4'498;
 constexpr size_t kMaxLinesPerTile = 2'500;
+// Most screen positions looked at along one segment.
+constexpr int64_t kMaxSamples = int64_t{1} << 22;
 // With eraser size 1, pieces that open this close (sheet pixels, both axes) to the
 // end of the previous piece are joined at the middle.
 constexpr float kSplitJoin = 15.0f;
@@ -49,7 +51,11 @@ constexpr float kSplitJoin = 15.0f;
 // Floor division by 64 (positions are in 1/64 screen pixel).
 int64_t PixelOf(int64_t v) { return v >= 0 ? v / 64 : -((-v + 63) / 64); }
 
-int64_t Fixed(double v) { return static_cast<int64_t>(std::llround(std::clamp(v, -1.0e12, 1.0e12) * 64.0)); }
+int64_t Fixed(double v) {
+    if (!(v > -1.0e12)) return static_cast<int64_t>(-1.0e12 * 64.0);  // also NaN
+    if (!(v < 1.0e12)) return static_cast<int64_t>(1.0e12 * 64.0);
+    return static_cast<int64_t>(std::llround(v * 64.0));
+}
 
 class LineCutter {
 public:
@@ -128,7 +134,9 @@ void LineCutter::walkSegment(VecPoint a, VecPoint b) {
     const int64_t dX = X1 - X0, dY = Y1 - Y0;
     // Positions one screen pixel apart along the longer axis; a segment shorter than
     // a screen pixel is still looked at at both of its ends.
-    const int64_t n = std::max<int64_t>(1, std::max(std::llabs(dX), std::llabs(dY)) / 64);
+    // Capped so that a segment reaching far off the screen (a damaged coordinate) cannot
+    // make the walk endless.
+    const int64_t n = std::clamp<int64_t>(std::max(std::llabs(dX), std::llabs(dY)) / 64, 1, kMaxSamples);
     auto at = [&](int64_t k) {
         const float t = static_cast<float>(static_cast<double>(k) / static_cast<double>(n));
         const VecPoint p{ra.x + (rb.x - ra.x) * t, ra.y + (rb.y - ra.y) * t};
@@ -136,7 +144,9 @@ void LineCutter::walkSegment(VecPoint a, VecPoint b) {
     };
     bool lastUnmarked = false, openBeforeLast = false;
     for (int64_t k = 0; k <= n && !m_overflow; ++k) {
-        const int64_t px = PixelOf(X0 + dX * k / n), py = PixelOf(Y0 + dY * k / n);
+        // d * k / n exactly, without the product d * k (which could overflow).
+        auto part = [&](int64_t d) { return d / n * k + d % n * k / n; };
+        const int64_t px = PixelOf(X0 + part(dX)), py = PixelOf(Y0 + part(dY));
         const bool marked = px >= 0 && py >= 0 && px < m_mask.width() && py < m_mask.height() &&
                             m_mask.test(static_cast<int>(px), static_cast<int>(py));
         if (k == n) openBeforeLast = m_open;

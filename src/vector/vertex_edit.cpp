@@ -206,7 +206,8 @@ std::optional<NearestVertex> FindNearestVertex(const VectorStore& store, RecordO
     for (int i = 0; i < n; ++i) {
         const double d = Distance(double{p.x}, double{p.y}, double{l->x(static_cast<size_t>(i))},
                                   double{l->y(static_cast<size_t>(i))});
-        const auto t = static_cast<int64_t>(std::min(d, 1.0e15));
+        // A damaged coordinate (NaN, huge) is never the nearest.
+        const int64_t t = d < 1.0e15 ? static_cast<int64_t>(d) : std::numeric_limits<int64_t>::max();
         if (t < bestD) {
             bestD = t;
             best = i;

@@ -162,6 +162,19 @@ TEST(CutUnderMask, HiddenLinesAndLinesOutsideTheVisibleTilesAreLeftAlone) {
     EXPECT_EQ(s.lineAt(hidden)->deleted(), 0);
 }
 
+TEST(CutUnderMask, ASegmentReachingFarOffTheSheetEndsTheWalk) {
+    VectorStore s(smallSheet());
+    // A damaged file: the line's far end lies at 1e30.
+    const RecordOffset line = styledLine(s, {{100, 100}, {1.0e30f, 100}});
+    EraseMask m;
+    m.resize(1200, 800);
+    markRect(m, 200, 95, 210, 105);
+    // The walk ends (its screen positions are capped) and the line keeps its start.
+    CutLinesUnderMask(s, m, kVisible, 9);
+    EXPECT_EQ(pointsOf(s, line).front(), (VecPoint{100, 100}));
+    EXPECT_FALSE(m.active());
+}
+
 TEST(CutUnderMask, UnderTheMatchedOverlayTheMaskIsReadInRasterPixels) {
     VectorStore s(smallSheet());
     // The matched file is drawn at twice its size on the raster.
