@@ -240,9 +240,15 @@ uint16_t SkeletonTracker::NodeAt(int32_t x, int32_t r, int32_t& nx, int32_t& nr)
     return 0;
 }
 
-int SkeletonTracker::SimplifyChain(VecPoint* c, int n, double t) {
+int SkeletonTracker::SimplifyChain(VecPoint* c, int n, double t, int offset, int capacity, bool* fits) {
     PointBuffer& pb = m_store.pointBuffer();
-    VecPoint* p = pb.data();
+    if (capacity <= 0 || capacity > static_cast<int>(pb.capacity())) capacity = static_cast<int>(pb.capacity());
+    // The piece's own room: the bound counts from where the piece starts. A round of
+    // the chord loop may write two points, so the loop stops one slot early.
+    const int room = std::min(kPolylineLimit, capacity - offset - 1);
+    if (fits) *fits = false;
+    if (offset < 0 || room < 2 || n < 1) return 0;
+    VecPoint* p = pb.data() + offset;
     const TrackerWords& w = m_store.tracker();
     const int mapType = m_settings.mapType;
     m_vertexIndex.assign(1, 0);
@@ -250,6 +256,7 @@ int SkeletonTracker::SimplifyChain(VecPoint* c, int n, double t) {
     if (n < 5) {
         p[1] = c[n - 1];
         m_vertexIndex.push_back(n - 1);
+        if (fits) *fits = true;
         return 2;
     }
     // Staircase smoothing: a pixel between two neighbours on one row (or column) is
@@ -263,7 +270,7 @@ int SkeletonTracker::SimplifyChain(VecPoint* c, int n, double t) {
     // Greedy chords: each chord runs as far as every point in between stays within
     // the tolerance.
     int j = 1, s = 0;
-    while (j < kPolylineLimit && s < n - 1) {
+    while (j < room && s < n - 1) {
         int e = s + 2;
         while (e < n && ChordFits(c, s, e, t)) ++e;
         const int m = (e - s) / 2;
@@ -280,6 +287,7 @@ int SkeletonTracker::SimplifyChain(VecPoint* c, int n, double t) {
         if (!(mapType == 3 && truncAbs(p[j].x - p[j - 1].x) < 2 && truncAbs(p[j].y - p[j - 1].y) < 2)) ++j;
     }
     m_vertexIndex.resize(static_cast<size_t>(j));
+    if (fits) *fits = s >= n - 1;
     if (j == 2 || m_settings.crossingTreatment == 3) return j;
     // End hooks: a short last (first) segment at a knot that runs on almost straight
     // is the bend into the knot; it is dropped.

@@ -57,8 +57,10 @@ public:
     // around (x, r), 0 when there is none; its position goes to nx, nr.
     uint16_t NodeAt(int32_t x, int32_t r, int32_t& nx, int32_t& nr) const;
     // Reduces chain c[0..n-1] (smoothed in place) to a polyline in the PointBuffer
-    // with tolerance t. Returns the point count; 0 drops the chain.
-    int SimplifyChain(VecPoint* c, int n, double t);
+    // with tolerance t, written from slot `offset` on and never at or past slot
+    // `capacity` (0: the buffer's capacity). Returns the point count of the piece; 0
+    // drops the chain. `fits` (when given) tells whether the whole chain found room.
+    int SimplifyChain(VecPoint* c, int n, double t, int offset = 0, int capacity = 0, bool* fits = nullptr);
 
     // ---- straight-line maps (mapType 3); points in the PointBuffer ----
     // Fits the polyline's corners to straight segments; pass 2 may rotate a loop to

@@ -16,19 +16,20 @@ void Redraw(ToolContext& ctx) {
 
 }  // namespace
 
-void DeleteTool::OnLButtonDown(int x, int y) {
-    if (!m_ctx.store) return;
-    const double px = m_ctx.sheetX(x), py = m_ctx.sheetY(y);
+void DeleteOrRestoreLineAt(ToolContext& ctx, double px, double py) {
+    if (!ctx.store) return;
     AttributeBlock unused;
-    m_ctx.pick = Pick(*m_ctx.store, m_ctx.layers, px, py, kPickLiveLine);
-    EditContext e = m_ctx.editContext();
-    if (m_ctx.pick.count > 0) {
+    ctx.pick = Pick(*ctx.store, ctx.layers, px, py, kPickLiveLine);
+    EditContext e = ctx.editContext();
+    if (ctx.pick.count > 0) {
         ApplyAction(e, 205, unused, 0, 0);
         return;
     }
-    m_ctx.pick = Pick(*m_ctx.store, m_ctx.layers, px, py, kPickDeletedLine);
-    if (m_ctx.pick.count > 0) ApplyAction(e, 204, unused, 0, 0);
+    ctx.pick = Pick(*ctx.store, ctx.layers, px, py, kPickDeletedLine);
+    if (ctx.pick.count > 0) ApplyAction(e, 204, unused, 0, 0);
 }
+
+void DeleteTool::OnLButtonDown(int x, int y) { DeleteOrRestoreLineAt(m_ctx, m_ctx.sheetX(x), m_ctx.sheetY(y)); }
 
 void DeleteTool::OnRButtonDown(int x, int y) {
     if (!m_ctx.store) return;

@@ -6,6 +6,10 @@
 
 namespace kestrik {
 
+// Deletes the chain of the live line at sheet point (px, py), or, when there is none,
+// restores the chain of the deleted line there.
+void DeleteOrRestoreLineAt(ToolContext& ctx, double px, double py);
+
 // Left button: delete the chain of the live line under the mouse, or, when there is
 // none, restore the chain of the deleted line there. Right button: delete the point.
 class DeleteTool : public Tool {

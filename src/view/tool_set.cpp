@@ -1,5 +1,6 @@
 #include "view/tool_set.h"
 
+#include "view/digitizing_tools.h"
 #include "view/edit_tools.h"
 #include "view/locating_mode_tool.h"
 #include "view/view_tools.h"
@@ -14,11 +15,13 @@ ToolSet::ToolSet(ToolContext& ctx) : m_ctx(ctx) {
     add(kToolPointAttribute, std::make_unique<PointAttributeTool>(ctx));
     add(kToolLineAttribute, std::make_unique<LineAttributeTool>(ctx));
     add(kToolLocate, std::make_unique<LocatingModeTool>(ctx));
+    AddDigitizingTools(*this, ctx);
 }
 
 void ToolSet::add(int id, std::unique_ptr<Tool> tool) { m_tools[id] = std::move(tool); }
 
 Tool* ToolSet::tool(int id) const {
+    if (const auto sh = m_shared.find(id); sh != m_shared.end()) id = sh->second;
     const auto it = m_tools.find(id);
     return it == m_tools.end() ? nullptr : it->second.get();
 }

@@ -31,7 +31,9 @@ public:
 
     // Adds (or replaces) the tool object of a mode.
     void add(int id, std::unique_ptr<Tool> tool);
-    bool has(int id) const { return m_tools.count(id) != 0; }
+    // Makes mode `id` use the tool object of mode `existing` (two modes, one object).
+    void share(int id, int existing) { m_shared[id] = existing; }
+    bool has(int id) const { return tool(id) != nullptr; }
     Tool* tool(int id) const;
 
     // Makes the mode current and runs its start-up. Refused (false, nothing changed)
@@ -43,6 +45,7 @@ public:
 private:
     ToolContext& m_ctx;
     std::map<int, std::unique_ptr<Tool>> m_tools;
+    std::map<int, int> m_shared;
     int m_currentId = 0;
     Tool* m_current = nullptr;
 };

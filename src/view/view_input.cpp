@@ -9,8 +9,10 @@
 #include "base/operator.h"
 #include "base/text_encoding.h"
 #include "vector/vector_store.h"
+#include "view/digitizing_tools.h"
 #include "view/locating_mode_tool.h"
 #include "view/map_readout.h"
+#include "view/vector_eraser_tool.h"
 
 namespace kestrik {
 
@@ -182,7 +184,9 @@ bool ViewInput::key(int code, int mx, int my) {
         }
         case scan::kB: {
             const PointBuffer& b = m_ctx.store->pointBuffer();
-            if (b.count() == 0 || !m_ctx.canvas) return true;
+            if (b.count() == 0) return true;
+            if (DigitizingShared* d = DigitizingStateOf(m_tools)) d->markedVertex = b.count() - 1;
+            if (!m_ctx.canvas) return true;
             const VecPoint p = b[b.count() - 1u];
             m_ctx.canvas->marker({m_ctx.view->clientX(p.x), m_ctx.view->clientY(p.y)}, MarkerShape::Square, 5,
                                  Pen{0x0000FF, 1, PenStyle::Solid});
@@ -198,11 +202,32 @@ bool ViewInput::key(int code, int mx, int my) {
                 defineLineAttributes();
             }
             return true;
+        case scan::kEnter:
+        case scan::kD:
+        case scan::kH:
+        case scan::kC:
+        case scan::kE:
+        case scan::kU: {
+            auto* d = dynamic_cast<DigitizingTool*>(m_tools.current());
+            if (!d) return false;
+            if (code == scan::kE) return d->deleteMarkedVertex();
+            if (code == scan::kU) return d->undoPiece();
+            d->finishLine(code != scan::kEnter);
+            return true;
+        }
+        case scan::kTab:
+        case scan::kRightShift:
+            if (m_tools.currentId() == kToolVectorPen && m_ctx.store->pointBuffer().count() == 0)
+                m_tools.choose(kToolVectorEraser);
+            else
+                m_tools.choose(kToolVectorPen);
+            return true;
         case scan::kMinus:
         case scan::kEquals: {
             const int id = m_tools.currentId();
             if (id == kToolVectorEraser || id == kToolRasterEraser) {
                 eraserSize = code == scan::kMinus ? EraserSizeDown(eraserSize) : EraserSizeUp(eraserSize);
+                if (auto* e = dynamic_cast<VectorEraserTool*>(m_tools.tool(kToolVectorEraser))) e->eraserSize = eraserSize;
             } else if (id == kToolRasterPen) {
                 rasterPenWidth = std::clamp(rasterPenWidth + (code == scan::kMinus ? -2 : 2), 1, 9);
             } else {

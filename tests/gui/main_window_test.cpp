@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(menus[9]->text(), QStringLiteral("配准"));
         QCOMPARE(m_window->statusText(1), QStringLiteral("   Kestrik"));
         QVERIFY(m_window->action(32792)->isEnabled());   // delete tool
-        QVERIFY(!m_window->action(32788)->isEnabled());  // tracing: not available here
+        QVERIFY(m_window->action(32788)->isEnabled());   // tracing
         QVERIFY(m_window->action(32775)->isEnabled());   // Auto Vectorizing
         QVERIFY(m_window->action(32810)->isEnabled());   // Thin: a raster is open
         QVERIFY(m_window->action(33002)->isEnabled());
@@ -406,6 +406,43 @@ private slots:
         QVERIFY(!empty.action(32780)->isEnabled());
         QVERIFY(!empty.action(32923)->isEnabled());
         QVERIFY(empty.action(32962)->isEnabled());
+    }
+
+    void traceClickEnterAndAnEraserStroke() {
+        // The sheet has no thin file yet: the first click offers to thin it (yes).
+        DialogAnswerer answer;
+        SheetView* v = m_window->sheetView();
+        QWidget* vp = v->viewport();
+        m_window->action(32788)->trigger();
+        QCOMPARE(m_window->tools().currentId(), 32788);
+        Click(vp, QPoint(650, 401));
+        QVERIFY(answer.seen().contains(QStringLiteral("Thin raster?")));
+        const VectorStore* s = m_window->document().store();
+        QCOMPARE(int(s->pointBuffer().count()), 2);
+        QTest::keyClick(v, Qt::Key_Return);
+        QCOMPARE(int(s->pointBuffer().count()), 0);
+        auto tracedLines = [s] {
+            int n = 0;
+            for (auto off = s->firstRecord(); off; off = s->nextRecord(*off)) {
+                const auto l = s->lineAt(*off);
+                n += l && l->live() && std::abs(l->y(0) - 400) <= 1 && std::abs(l->last().y - 400) <= 1;
+            }
+            return n;
+        };
+        QCOMPARE(tracedLines(), 1);
+        // Tab: the pen, and again with an empty line the eraser; a stroke cuts the line.
+        QTest::keyClick(v, Qt::Key_Tab);
+        QCOMPARE(m_window->tools().currentId(), 32790);
+        QTest::keyClick(v, Qt::Key_Tab);
+        QCOMPARE(m_window->tools().currentId(), 32789);
+        SendMouse(vp, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(650, 390));
+        for (int y = 392; y <= 410; y += 2) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(650, y), vp->mapToGlobal(QPointF(650, y)), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(vp, &e);
+        }
+        SendMouse(vp, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(650, 410));
+        QCOMPARE(tracedLines(), 2);
     }
 
 private:

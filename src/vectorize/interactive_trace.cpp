@@ -1,0 +1,430 @@
+#include "vectorize/interactive_trace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "raster/thin_pixels.h"
+#include "vector/line_digitizing.h"
+#include "vector/vector_geometry.h"
+#include "vector/vector_store.h"
+#include "vectorize/line_intersection.h"
+
+namespace kestrik {
+
+namespace {
+
+// Step directions 0..7 (dr in stored rows), tried in this fixed order.
+constexpr int kDirDx[8] = {1, 0, -1, 0, 1, -1, -1, 1};
+constexpr int kDirDr[8] = {0, -1, 0, 1, -1, -1, 1, 1};
+
+// Chain bounds of the store's working array (4,500 points).
+constexpr int kChainFull = 4'497;
+constexpr int kChainStep = 4'496;
+
+// How near the line's last point a traced piece must start (city-block pixels).
+constexpr int kCurveLimit = 25;
+constexpr int kStraightLimit = 500;
+// A candidate dash is taken when its length differs from the dashes so far by less.
+constexpr int kDashLengthSlack = 15;
+// The straight-line trace removes vertices whose two segments meet at this angle or
+// more (nearly straight on).
+constexpr double kStraightAngle = kPi - 23 * 0.0174533;
+
+int CityBlock(VecPoint a, VecPoint b) {
+    return static_cast<int>(std::fabs(a.x - b.x)) + static_cast<int>(std::fabs(a.y - b.y));
+}
+
+int Euclid(VecPoint a, VecPoint b) { return static_cast<int>(Distance(double{a.x}, double{a.y}, double{b.x}, double{b.y})); }
+
+}  // namespace
+
+InteractiveTracer::InteractiveTracer(VectorStore& store, const BitPlane& skeleton, const TraceSettings& settings)
+    : m_store(store), m_skel(skeleton), m_settings(settings),
+      m_simplifier(store, skeleton, skeleton, settings.vectorize, nullptr) {}
+
+const VecPoint* InteractiveTracer::chain() const { return m_store.workArray().data(); }
+int InteractiveTracer::chainCount() const { return m_store.workArray().count(); }
+
+// Every pixel access is checked against the raster: a skeleton read from a file need
+// not have the empty border the thinning leaves.
+bool InteractiveTracer::ink(int32_t x, int32_t r) const {
+    if (x < 0 || r < 0 || x >= m_skel.width || r >= m_skel.height) return false;
+    return ((m_skel.storedRow(r)[x >> 3] >> (7 - (x & 7))) & 1) == 0;
+}
+
+void InteractiveTracer::setInk(int32_t x, int32_t r, bool on) const {
+    if (x < 0 || r < 0 || x >= m_skel.width || r >= m_skel.height) return;
+    uint8_t& b = m_skel.storedRow(r)[x >> 3];
+    const auto mask = static_cast<uint8_t>(0x80u >> (x & 7));
+    b = on ? static_cast<uint8_t>(b & ~mask) : static_cast<uint8_t>(b | mask);
+}
+
+int InteractiveTracer::inkNeighbours(int32_t x, int32_t r) const {
+    int n = 0;
+    for (int i = 0; i < 8; ++i) n += ink(x + thin::kNeighbourDx[i], r + thin::kNeighbourDr[i]);
+    return n;
+}
+
+bool InteractiveTracer::OnCurrentLine(int32_t x, int32_t r) const {
+    const PointBuffer& pb = m_store.pointBuffer();
+    if (pb.count() < 2) return false;
+    const double px = x, py = static_cast<double>(m_skel.height - 1 - r);
+    for (int i = 0; i + 1 < pb.count(); ++i) {
+        const double x0 = pb[static_cast<size_t>(i)].x, y0 = pb[static_cast<size_t>(i)].y;
+        const double x1 = pb[static_cast<size_t>(i) + 1].x, y1 = pb[static_cast<size_t>(i) + 1].y;
+        if (px < std::trunc(std::min(x0, x1) - 1) || px > std::trunc(std::max(x0, x1) + 1)) continue;
+        if (py < std::trunc(std::min(y0, y1) - 1) || py > std::trunc(std::max(y0, y1) + 1)) continue;
+        const double l = (y1 - y0) * px + (x0 - x1) * py - (x0 - x1) * y0 - x0 * (y1 - y0);
+        if (l * l <= 2.6 * ((y1 - y0) * (y1 - y0) + (x0 - x1) * (x0 - x1))) return true;
+    }
+    return false;
+}
+
+void InteractiveTracer::traceOneWay(int32_t x, int32_t r, bool stop) {
+    PointBuffer& c = m_store.workArray();
+    if (c.count() > kChainFull) return;
+    c.push(static_cast<float>(x), static_cast<float>(r));
+    setInk(x, r, false);
+    bool jumpedOntoKnot = false;
+    while (c.count() < kChainStep) {
+        bool moved = false;
+        for (int d = 0; d < 8; ++d) {
+            const int32_t nx = x + kDirDx[d], nr = r + kDirDr[d];
+            if (!ink(nx, nr)) continue;
+            if (OnCurrentLine(nx, nr)) return;
+            x = nx;
+            r = nr;
+            moved = true;
+            jumpedOntoKnot = false;
+            break;
+        }
+        if (!moved) {
+            if (stop) return;
+            // Inertia: an opened knot left its centre isolated two pixels away; jump
+            // onto it, and from a centre on to the line that leaves the knot.
+            for (int i = 0; i < 16; ++i) {
+                const int32_t qx = x + thin::kRingDx[static_cast<size_t>(i)];
+                const int32_t qr = r + thin::kRingDr[static_cast<size_t>(i)];
+                if (qx < 2 || qx >= m_skel.width - 3 || qr < 2 || qr >= m_skel.height - 3 || !ink(qx, qr)) continue;
+                const int n = inkNeighbours(qx, qr);
+                if (jumpedOntoKnot ? n < 2 : n == 0) {
+                    const bool centre = n == 0;
+                    x = qx;
+                    r = qr;
+                    moved = true;
+                    jumpedOntoKnot = centre;
+                    break;
+                }
+            }
+            if (!moved) return;
+        }
+        setInk(x, r, false);
+        c.push(static_cast<float>(x), static_cast<float>(r));
+    }
+}
+
+void InteractiveTracer::restoreChain(int from) const {
+    const PointBuffer& c = m_store.workArray();
+    for (int i = from; i < c.count(); ++i)
+        setInk(static_cast<int32_t>(c[static_cast<size_t>(i)].x), static_cast<int32_t>(c[static_cast<size_t>(i)].y),
+               true);
+}
+
+void InteractiveTracer::traceBothWays(int32_t x, int32_t r, bool stop, bool restore, int& clickIndex) {
+    PointBuffer& c = m_store.workArray();
+    c.clear();
+    traceOneWay(x, r, stop);
+    std::reverse(c.data(), c.data() + c.count());
+    clickIndex = c.count() - 1;
+    setInk(x, r, true);
+    traceOneWay(x, r, stop);
+    if (restore) restoreChain(0);
+}
+
+bool InteractiveTracer::nearestInk(int32_t x, int32_t r, int32_t& fx, int32_t& fr) const {
+    int best = 1 << 30;
+    const int32_t x0 = std::max(3, x - 2), x1 = std::min(m_skel.width - 3, x + 2);
+    const int32_t r0 = std::max(3, r - 2), r1 = std::min(m_skel.height - 3, r + 2);
+    for (int32_t rr = r0; rr <= r1; ++rr)
+        for (int32_t xx = x0; xx <= x1; ++xx) {
+            if (!ink(xx, rr)) continue;
+            const int d = std::abs(xx - x) + std::abs(rr - r);
+            if (d < best) {
+                best = d;
+                fx = xx;
+                fr = rr;
+            }
+        }
+    return best < (1 << 30);
+}
+
+bool InteractiveTracer::TraceFromClick(int32_t x, int32_t r, int limit, bool stop) {
+    int32_t sx = 0, sr = 0;
+    m_store.workArray().clear();
+    if (!nearestInk(x, r, sx, sr)) return false;
+    int click = 0;
+    traceBothWays(sx, sr, stop, true, click);
+    PointBuffer& c = m_store.workArray();
+    const int n = c.count();
+    if (n < 3) return false;
+    const PointBuffer& pb = m_store.pointBuffer();
+    if (pb.count() == 0) return true;
+    const VecPoint last = pb[pb.count() - 1u];
+    const VecPoint l{last.x, flip(last.y)};
+    const int d0 = CityBlock(l, c[0]), d1 = CityBlock(l, c[static_cast<size_t>(n - 1)]);
+    if (d1 < d0 && d1 < limit) std::reverse(c.data(), c.data() + n);
+    if (std::min(d0, d1) < limit) return true;
+    // The piece runs past the line's end: cut it where it comes nearest.
+    int nearest = 0, best = 1 << 30;
+    for (int i = 0; i < n; ++i) {
+        const int d = CityBlock(l, c[static_cast<size_t>(i)]);
+        if (d < best) {
+            best = d;
+            nearest = i;
+        }
+    }
+    if (best >= limit) return false;
+    if (click <= nearest) {
+        std::reverse(c.data(), c.data() + nearest + 1);
+        c.setCount(static_cast<uint16_t>(nearest + 1));
+    } else {
+        std::copy(c.data() + nearest, c.data() + n, c.data());
+        c.setCount(static_cast<uint16_t>(n - nearest));
+    }
+    return c.count() >= 2;
+}
+
+bool InteractiveTracer::appendChain(double tolerance) {
+    PointBuffer& pb = m_store.pointBuffer();
+    PointBuffer& c = m_store.workArray();
+    const int offset = pb.count();
+    TrackerWords& w = m_store.tracker();
+    w.chainStartNode = w.chainEndNode = 0;  // a traced piece has no knot hooks
+    bool fits = false;
+    const int m = m_simplifier.SimplifyChain(c.data(), c.count(), tolerance, offset, kDigitizingRoom, &fits);
+    if (!fits || m < 1) return false;
+    for (int i = offset; i < offset + m; ++i) pb[static_cast<size_t>(i)].y = flip(pb[static_cast<size_t>(i)].y);
+    pb.setCount(static_cast<uint16_t>(offset + m));
+    return true;
+}
+
+TraceOutcome InteractiveTracer::InteractiveTrace(VecPoint& point, TraceMode mode) {
+    double tol = 1.2;
+    if (mode != TraceMode::Straight) {
+        tol = m_settings.curvatureFactor;
+        if (tol < 0.8) tol = 0.9;
+        if (tol > 1.5) tol = 1.2;
+    }
+    PointBuffer& pb = m_store.pointBuffer();
+    const int pieceStart = pb.count();
+    m_store.tracker().pieceStart = static_cast<uint16_t>(pieceStart);
+    m_store.joinContext().clear();
+    const auto x = static_cast<int32_t>(point.x);
+    const auto r = m_skel.height - 1 - static_cast<int32_t>(point.y);
+    const int limit = mode == TraceMode::Straight ? kStraightLimit : kCurveLimit;
+    if (!TraceFromClick(x, r, limit, mode != TraceMode::Inertial)) return TraceOutcome::NothingThere;
+    if (!appendChain(tol)) return TraceOutcome::NoRoom;
+    if (mode == TraceMode::Straight) straightenTrace(pieceStart);
+    point = pb[pb.count() - 1u];
+    return TraceOutcome::Traced;
+}
+
+bool InteractiveTracer::nextDash(VecPoint e, int s, int& dashLength) {
+    PointBuffer& c = m_store.workArray();
+    const auto ex = static_cast<int32_t>(e.x), er = static_cast<int32_t>(e.y);
+    for (int32_t col = ex - s; col <= ex + s - 1; ++col) {
+        if (col < 1 || col >= m_skel.width - 1) continue;
+        const int64_t rem = int64_t{s} * s - int64_t{col - ex} * (col - ex);
+        if (rem < 0) continue;
+        const auto dy = static_cast<int32_t>(std::sqrt(static_cast<double>(rem)));
+        for (int i = -10; i <= 10; ++i)
+            for (int j = -10; j <= 10; ++j)
+                for (const int32_t pr : {er + dy + j, er - dy + j}) {
+                    const int32_t px = col + i;
+                    if (!ink(px, pr) || inkNeighbours(px, pr) != 1) continue;
+                    // A dash of the line already built is never taken again.
+                    if (OnCurrentLine(px, pr)) continue;
+                    const int before = c.count();
+                    traceOneWay(px, pr, true);
+                    const int length = c.count() - before;
+                    if (length > 0 && std::abs(dashLength - length) < kDashLengthSlack) {
+                        const VecPoint first = c[static_cast<size_t>(before)], last = c[c.count() - 1u];
+                        if (Euclid(e, first) > Euclid(e, last))
+                            std::reverse(c.data() + before, c.data() + c.count());
+                        dashLength = (dashLength + length) / 2;
+                        return true;
+                    }
+                    // A rejected candidate goes back into the skeleton.
+                    restoreChain(before);
+                    c.setCount(static_cast<uint16_t>(before));
+                }
+    }
+    return false;
+}
+
+TraceOutcome InteractiveTracer::DashedTrace(VecPoint& point, DashState& dashes) {
+    PointBuffer& pb = m_store.pointBuffer();
+    PointBuffer& c = m_store.workArray();
+    m_store.tracker().pieceStart = pb.count();
+    m_store.joinContext().clear();
+    const auto x = static_cast<int32_t>(point.x);
+    const auto r = m_skel.height - 1 - static_cast<int32_t>(point.y);
+    int32_t sx = 0, sr = 0;
+    c.clear();
+    if (!nearestInk(x, r, sx, sr)) return TraceOutcome::NothingThere;
+    // The clicked dash stays erased until the end, so the search for the next dash
+    // can never come back to it.
+    int click = 0;
+    traceBothWays(sx, sr, true, false, click);
+    if (c.count() < 3) {
+        restoreChain(0);
+        return TraceOutcome::NothingThere;
+    }
+    const bool building = pb.count() > 0;
+    if (building) {
+        const VecPoint last = pb[pb.count() - 1u];
+        const VecPoint l{last.x, flip(last.y)};
+        if (Euclid(l, c[0]) > Euclid(l, c[c.count() - 1u])) std::reverse(c.data(), c.data() + c.count());
+        if (dashes.dashSpacing == 0) dashes.dashSpacing = static_cast<uint16_t>(std::min(Euclid(l, c[0]), 65535));
+    }
+    int dashLength = c.count();
+    bool found = false;
+    while (c.count() <= kChainFull) {
+        const VecPoint end = c[c.count() - 1u];
+        const int before = c.count();
+        if (!nextDash(end, dashes.dashSpacing, dashLength)) break;
+        found = true;
+        dashes.dashSpacing =
+            static_cast<uint16_t>((dashes.dashSpacing + Euclid(end, c[static_cast<size_t>(before)])) / 2);
+    }
+    if (!found && !building) dashes.dashSpacing = 0;
+    restoreChain(0);
+    if (!appendChain(0.9)) return TraceOutcome::NoRoom;
+    point = pb[pb.count() - 1u];
+    return TraceOutcome::Traced;
+}
+
+bool InteractiveTracer::findDot(double x, double r, VecPoint& dot) const {
+    const PointBuffer& pb = m_store.pointBuffer();
+    const int radius = pb.count() < 2 ? 15 : std::min(m_dashSpacing / 2, 20);
+    const auto cx = static_cast<int32_t>(x), cr = static_cast<int32_t>(r);
+    const int32_t x0 = std::max(2, cx - radius), x1 = std::min(m_skel.width - 3, cx + radius);
+    const int32_t r0 = std::max(2, cr - radius), r1 = std::min(m_skel.height - 3, cr + radius);
+    double best = 1e300;
+    bool found = false;
+    for (int32_t rr = r0; rr <= r1; ++rr)
+        for (int32_t xx = x0; xx <= x1; ++xx) {
+            if (!ink(xx, rr) || inkNeighbours(xx, rr) > 2) continue;
+            bool ringInk = false;
+            for (size_t i = 0; i < 16 && !ringInk; ++i) ringInk = ink(xx + thin::kRingDx[i], rr + thin::kRingDr[i]);
+            if (ringInk) continue;
+            // A dot already on the line is not found again.
+            const float y = flip(static_cast<float>(rr));
+            bool taken = false;
+            for (int i = 0; i < pb.count() && !taken; ++i)
+                taken = std::fabs(pb[static_cast<size_t>(i)].x - static_cast<float>(xx)) <= 2.0f &&
+                        std::fabs(pb[static_cast<size_t>(i)].y - y) <= 2.0f;
+            if (taken) continue;
+            const double d = (xx - x) * (xx - x) + (rr - r) * (rr - r);
+            if (d < best) {
+                best = d;
+                dot = {static_cast<float>(xx), static_cast<float>(rr)};
+                found = true;
+            }
+        }
+    return found;
+}
+
+bool InteractiveTracer::nextDot(VecPoint p, int s, VecPoint& dot) const {
+    int counted = 0;
+    VecPoint previous{-1000.0f, -1000.0f};
+    for (auto col = static_cast<int32_t>(p.x - static_cast<float>(s)); col < p.x + static_cast<float>(s); col += 2) {
+        if (col < 2 || col >= m_skel.width - 1) continue;
+        const double rem = double(s) * s - (col - double(p.x)) * (col - double(p.x));
+        if (rem < 0) continue;
+        const auto dy = static_cast<int32_t>(std::sqrt(rem));
+        if (dy < 2 || dy >= m_skel.height - 1) continue;
+        for (const double pr : {double(p.y) + dy, double(p.y) - dy}) {
+            VecPoint found;
+            if (!findDot(col, pr, found)) continue;
+            if (std::fabs(found.x - previous.x) < 2.0f && std::fabs(found.y - previous.y) < 2.0f) continue;
+            previous = found;
+            dot = found;
+            ++counted;
+        }
+    }
+    return counted == 1;
+}
+
+TraceOutcome InteractiveTracer::DottedTrace(VecPoint& point, DashState& dashes) {
+    PointBuffer& pb = m_store.pointBuffer();
+    m_store.tracker().pieceStart = pb.count();
+    m_store.joinContext().clear();
+    m_dashSpacing = dashes.dashSpacing;
+    const double r = m_skel.height - 1 - static_cast<int32_t>(point.y);
+    VecPoint dot;
+    const bool foundFirst = findDot(point.x, r, dot);
+    VecPoint at = point;
+    if (foundFirst) {
+        at = {dot.x, flip(dot.y)};
+        if (pb.count() > 0 && m_dashSpacing == 0) {
+            const VecPoint l = pb[pb.count() - 1u];
+            m_dashSpacing = std::min(Euclid(l, at), 65535);
+        }
+    }
+    if (pb.count() >= kDigitizingRoom) return TraceOutcome::NoRoom;
+    pb.push(at);
+    bool firstRound = true;
+    while (pb.count() >= 2 && pb.count() < kDigitizingRoom) {
+        const VecPoint last = pb[pb.count() - 1u];
+        VecPoint next;
+        if (!nextDot({last.x, flip(last.y)}, m_dashSpacing, next)) break;
+        pb.push({next.x, flip(next.y)});
+        if (!(firstRound && !foundFirst))
+            m_dashSpacing = (m_dashSpacing + Euclid(pb[pb.count() - 2u], pb[pb.count() - 1u])) / 2;
+        firstRound = false;
+    }
+    dashes.dashSpacing = static_cast<uint16_t>(std::clamp(m_dashSpacing, 0, 65535));
+    point = pb[pb.count() - 1u];
+    return TraceOutcome::Traced;
+}
+
+void InteractiveTracer::straightenTrace(int k) {
+    PointBuffer& pb = m_store.pointBuffer();
+    auto angleBetween = [](VecPoint a1, VecPoint a2, VecPoint b1, VecPoint b2) {
+        return Angle(a1.x, a1.y, a2.x, a2.y, b1.x, b1.y, b2.x, b2.y);
+    };
+    auto removeAt = [&](int i) {
+        const int n = pb.count();
+        std::copy(pb.data() + i + 1, pb.data() + n, pb.data() + i);
+        pb.setCount(static_cast<uint16_t>(n - 1));
+    };
+    const int n = pb.count();
+    if (n - k <= 1) return;
+    auto P = [&](int i) { return pb[static_cast<size_t>(i)]; };
+    if (k >= 2) {
+        if (angleBetween(P(k - 1), P(k - 2), P(k), P(k + 1)) >= kStraightAngle) {
+            removeAt(k);
+            removeAt(k - 1);
+        } else {
+            VecPoint x;
+            if (IntersectLines(P(k - 2), P(k - 1), P(k), P(k + 1), x)) {
+                auto d = [](VecPoint a, VecPoint b) { return Distance(double{a.x}, double{a.y}, double{b.x}, double{b.y}); };
+                const bool keep = d(x, P(k - 2)) <= d(x, P(k - 1)) && d(x, P(n - 2)) <= d(x, P(n - 1));
+                if (!keep) {
+                    pb[static_cast<size_t>(k - 1)] = x;
+                    removeAt(k);
+                }
+            }
+        }
+    }
+    for (int i = std::max(1, k - 1); i <= pb.count() - 2;) {
+        if (angleBetween(P(i), P(i - 1), P(i), P(i + 1)) >= kStraightAngle)
+            removeAt(i);
+        else
+            ++i;
+    }
+}
+
+}  // namespace kestrik
