@@ -19,6 +19,7 @@
 #include "vector/vector_file.h"
 #include "vector/vector_store.h"
 #include "vectorize/vectorization_driver.h"
+#include "vectorize/vectorize_presets.h"
 
 namespace kestrik::cli {
 
@@ -76,6 +77,23 @@ int runVectorize(const std::vector<std::string>& args) {
             }
         }
         if (a.flag("--snap-hv")) s.snapHorizontalVertical = 1;
+        // The preset first, so that single switches and values can adjust it.
+        if (const std::string* v = a.option("--preset")) {
+            if (!applyVectorizePreset(*v, s)) return usage(("unknown preset " + *v + " (known: scan)").c_str());
+        }
+        if (a.flag("--close-gaps")) s.closeContourGaps = true;
+        if (a.flag("--remove-glyphs")) s.removeGlyphShapes = true;
+        if (a.flag("--assemble-dashes")) s.assembleDashes = true;
+        if (const std::string* v = a.option("--gap-fan")) {
+            long n = 0;
+            if (!parseLong(*v, 1, 89, n)) return usage("--gap-fan wants an angle in degrees from 1 to 89");
+            s.gapFanDegrees = static_cast<double>(n);
+        }
+        if (const std::string* v = a.option("--gap-distance")) {
+            long n = 0;
+            if (!parseLong(*v, 1, 100, n)) return usage("--gap-distance wants pixels from 1 to 100");
+            s.gapCloseDistance = static_cast<int16_t>(n);
+        }
         if (const std::string* v = a.option("--curve-change")) {
             char* end = nullptr;
             const double c = std::strtod(v->c_str(), &end);
@@ -159,6 +177,13 @@ int runVectorize(const std::vector<std::string>& args) {
     std::snprintf(curve, sizeof curve, "%.17g", s.curveChange);
     op.setAnswer("curveChange", curve);
     op.setAnswer("saveThinned", saveThin ? "1" : "0");
+    // The preset is already applied to the values above.
+    op.setAnswer("preset", "0");
+    op.setAnswer("closeContourGaps", s.closeContourGaps ? "1" : "0");
+    op.setAnswer("gapFanDegrees", std::to_string(static_cast<int>(s.gapFanDegrees)));
+    op.setAnswer("gapCloseDistance", std::to_string(s.gapCloseDistance));
+    op.setAnswer("removeGlyphShapes", s.removeGlyphShapes ? "1" : "0");
+    op.setAnswer("assembleDashes", s.assembleDashes ? "1" : "0");
     if (!AutoVectorize(doc, op)) return 1;
     std::fputc('\n', stderr);
     if (store->error() != VecErrorCode::NoError) return 1;

@@ -11,8 +11,10 @@
 #include "raster/thin_pinholes.h"
 #include "raster/thin_trim_spurs.h"
 #include "vector/vector_store.h"
+#include "vectorize/contour_gap_closer.h"
 #include "vectorize/crossing_joiner.h"
 #include "vectorize/skeleton_tracker.h"
+#include "vectorize/vectorize_presets.h"
 
 namespace kestrik {
 
@@ -56,6 +58,13 @@ void blankOutsideSelection(const BitPlane& raster, const SelectionRect& sel) {
     }
 }
 
+void closeGaps(VectorStore& store, const VectorizeSettings& s) {
+    GapCloseOptions o;
+    o.fanDegrees = s.gapFanDegrees;
+    o.distance = s.gapCloseDistance;
+    CloseContourGaps(store, o);
+}
+
 }  // namespace
 
 Form vectorizeSettingsForm(const VectorizeDocument* doc) {
@@ -92,6 +101,15 @@ Form vectorizeSettingsForm(const VectorizeDocument* doc) {
         MakeFormField(K::Integer, "spurLength", "删除毛刺的最大长度:(<40)", std::to_string(s.spurLength)),
         MakeFormField(K::Real, "curveChange", "曲线最大变化:(0.8--1)", realText(s.curveChange)),
         MakeFormField(K::Check, "saveThinned", "存细化影像(为交互跟踪)", "1"),
+        // Steps for worn sheets and real scans (off in a fresh dialog); the preset
+        // turns all three on.
+        MakeFormField(K::Label, "groupScan", "扫描图", ""),
+        MakeFormField(K::Radio, "preset", "预设", "0", {"无", std::string(kScanPresetLabel)}),
+        MakeFormField(K::Check, "closeContourGaps", "闭合等高线缺口", s.closeContourGaps ? "1" : "0"),
+        MakeFormField(K::Real, "gapFanDegrees", "缺口扇形角(度):", realText(s.gapFanDegrees)),
+        MakeFormField(K::Integer, "gapCloseDistance", "缺口最大距离:", std::to_string(s.gapCloseDistance)),
+        MakeFormField(K::Check, "removeGlyphShapes", "按形状删除字符", s.removeGlyphShapes ? "1" : "0"),
+        MakeFormField(K::Check, "assembleDashes", "连接虚线", s.assembleDashes ? "1" : "0"),
     };
     return f;
 }
@@ -113,8 +131,17 @@ bool readVectorizeSettingsForm(const Form& form, VectorizeSettings& out, bool& s
     if (!integer("regionMode", 0, 2, s.regionMode) || !integer("mapType", 0, 3, s.mapType) ||
         !integer("crossingTreatment", 0, 4, s.crossingTreatment) || !integer("maxGap", 0, 100, s.maxGap) ||
         !integer("maxShortLine", -32768, 32767, s.maxShortLine) || !integer("charSize", -32768, 32767, s.charSize) ||
-        !integer("spurLength", -32768, 32767, s.spurLength))
+        !integer("spurLength", -32768, 32767, s.spurLength) || !integer("gapCloseDistance", 1, 100, s.gapCloseDistance))
         return false;
+    if (const FormField* f = form.find("gapFanDegrees")) {
+        char* end = nullptr;
+        const double v = std::strtod(f->value.c_str(), &end);
+        if (f->value.empty() || *end != '\0' || !(v >= 1.0 && v <= 89.0)) {
+            error = "Please enter a number between 1 and 89.";
+            return false;
+        }
+        s.gapFanDegrees = v;
+    }
     if (const FormField* f = form.find("curveChange")) {
         char* end = nullptr;
         const double v = std::strtod(f->value.c_str(), &end);
@@ -126,6 +153,10 @@ bool readVectorizeSettingsForm(const Form& form, VectorizeSettings& out, bool& s
     }
     if (const FormField* f = form.find("snapHorizontalVertical")) s.snapHorizontalVertical = f->checked() ? 1 : 0;
     if (const FormField* f = form.find("snapRightAngles")) s.snapRightAngles = f->checked() ? 1 : 0;
+    if (const FormField* f = form.find("closeContourGaps")) s.closeContourGaps = f->checked();
+    if (const FormField* f = form.find("removeGlyphShapes")) s.removeGlyphShapes = f->checked();
+    if (const FormField* f = form.find("assembleDashes")) s.assembleDashes = f->checked();
+    if (const FormField* f = form.find("preset"); f && f->value == "1") s = scanPresetSettings(s);
     const FormField* save = form.find("saveThinned");
     saveThinned = save && save->checked();
     out = s;
@@ -225,7 +256,10 @@ void RunVectorization(VectorizeDocument& doc, bool saveThinned, Operator* op) {
         CrossingJoiner joiner(store, trackSettings, op, BitPlane{}, BitPlane{}, raster);
         if (s.maxGap != 0 && s.crossingTreatment != 0 && s.crossingTreatment != 3 && s.maxShortLine > 2)
             joiner.ConnectBrokenLines();
+        if (s.closeContourGaps) closeGaps(store, s);
         if (s.maxShortLine > 1) joiner.DeleteShortLines(s.maxShortLine);
+    } else if (s.closeContourGaps) {
+        closeGaps(store, s);
     }
 }
 
