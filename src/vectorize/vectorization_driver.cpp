@@ -13,6 +13,7 @@
 #include "vector/vector_store.h"
 #include "vectorize/contour_gap_closer.h"
 #include "vectorize/crossing_joiner.h"
+#include "vectorize/glyph_shape_filter.h"
 #include "vectorize/skeleton_tracker.h"
 #include "vectorize/vectorize_presets.h"
 
@@ -223,6 +224,8 @@ void RunVectorization(VectorizeDocument& doc, bool saveThinned, Operator* op) {
     VectorizeSettings& s = doc.settings;
     const bool local = s.regionMode == 2 && doc.hasSelection;
     if (local) blankOutsideSelection(raster, s.selection);
+    // Lettering goes from the working copy before thinning (the backup restores it).
+    if (s.removeGlyphShapes && s.charSize > 0) RemoveGlyphShapes(raster, s.charSize);
 
     ThinSettings ts = thinSettingsOf(s);
     if (!local && ts.regionMode == 2) ts.regionMode = 0;

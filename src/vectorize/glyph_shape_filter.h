@@ -1,0 +1,29 @@
+// Glyph removal by shape, for worn sheets and real scans: lettering that the line
+// chain cannot delete once it is thinned (a letter with a loop or a crossing, an "8"
+// or an "A", comes back as several lines joined at knots) is removed from the
+// binary raster before thinning. A connected ink component (8-connected) goes when
+//   - its ink extent is at most the character size (+ 2 pixels for the stroke width)
+//     in both directions,
+//   - its stroke length (about half its boundary pixels) is at most four character
+//     sizes, and
+//   - it is not a straight bar: the spread of its pixels across their main axis is
+//     more than a thick stroke's (bars are dashes, dots or single strokes; the dash
+//     assembly and the character deletion of the line chain decide about them).
+#pragma once
+
+#include <cstdint>
+
+#include "raster/bit_plane.h"
+
+namespace kestrik {
+
+struct GlyphFilterResult {
+    int64_t components = 0;  // ink components examined
+    int64_t removed = 0;     // of them removed
+    int64_t pixels = 0;      // ink pixels removed
+};
+
+// Works in place on the pixel rows (bit 0 ink); charSize <= 0 removes nothing.
+GlyphFilterResult RemoveGlyphShapes(const BitPlane& raster, int charSize);
+
+}  // namespace kestrik
