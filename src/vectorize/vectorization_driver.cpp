@@ -13,6 +13,7 @@
 #include "vector/vector_store.h"
 #include "vectorize/contour_gap_closer.h"
 #include "vectorize/crossing_joiner.h"
+#include "vectorize/dash_assembler.h"
 #include "vectorize/glyph_shape_filter.h"
 #include "vectorize/skeleton_tracker.h"
 #include "vectorize/vectorize_presets.h"
@@ -243,6 +244,9 @@ void RunVectorization(VectorizeDocument& doc, bool saveThinned, Operator* op) {
     if (!local && trackSettings.regionMode == 2) trackSettings.regionMode = 0;
     SkeletonTracker tracker(store, raster, thinned, trackSettings, op);
     tracker.TrackSkeleton();
+    // Dashes are joined while they are still there: the crossing treatment deletes
+    // short free lines and the character deletion small ones.
+    if (s.assembleDashes) AssembleDashes(store, s.charSize);
     {
         CrossingJoiner joiner(store, trackSettings, op, raster, thinned, BitPlane{});
         if (s.mapType != 2) joiner.TreatCrossings();
