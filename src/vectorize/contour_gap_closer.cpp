@@ -157,12 +157,17 @@ GapCloseResult CloseContourGaps(VectorStore& store, const GapCloseOptions& optio
     std::vector<Pair> pairs;
     const double cosFan = std::cos(options.fanDegrees * kDegree);
     for (int a = 0; a < endCount; ++a) {
-        if (touched[static_cast<size_t>(a)] || pieces[static_cast<size_t>(a / 2)].closed) continue;
+        // An end with a tracker node waits for the crossing treatment at its knot.
+        if (touched[static_cast<size_t>(a)] || pieces[static_cast<size_t>(a / 2)].closed ||
+            (ends.node(a) & 0x8000u) != 0)
+            continue;
         double ax, ay;
         if (!ends.outward(a, reach, ax, ay)) continue;
         const VecPoint pa = ends.at(a);
         grid.near(pa, options.distance, [&](int b) {
-            if (b <= a || touched[static_cast<size_t>(b)] || pieces[static_cast<size_t>(b / 2)].closed) return;
+            if (b <= a || touched[static_cast<size_t>(b)] || pieces[static_cast<size_t>(b / 2)].closed ||
+                (ends.node(b) & 0x8000u) != 0)
+                return;
             const VecPoint pb = ends.at(b);
             const double vx = double(pb.x) - pa.x, vy = double(pb.y) - pa.y;
             const double d = std::hypot(vx, vy);

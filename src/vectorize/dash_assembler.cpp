@@ -13,10 +13,10 @@ namespace kestrik {
 namespace {
 
 constexpr double kDegree = 0.0174533;
-constexpr double kStraight = 1.5;     // largest distance of a point from the chord
-constexpr double kParallel = 12.0;    // degrees between two strokes of a run
-constexpr double kContinue = 15.0;    // degrees between a stroke and the gap after it
-constexpr double kOffLine = 2.5;      // pixels between the next stroke and the line
+constexpr double kStraight = 1.5;   // largest distance of a point from the chord
+constexpr double kParallel = 12.0;  // degrees between two strokes of a run
+constexpr double kContinue = 15.0;  // degrees between a stroke and the gap after it
+constexpr double kOffLine = 2.5;    // pixels between the next stroke and the line
 constexpr int kMinRun = 3;
 
 struct Stroke {

@@ -9,16 +9,18 @@ namespace kestrik {
 
 namespace {
 
-// Largest spread (standard deviation, pixels) across the main axis that still makes
-// a straight bar: a stroke of up to five pixels' width.
+// A straight bar: the spread (standard deviation, pixels) across its main axis is at
+// most that of a five-pixel-wide stroke and small beside the spread along it.
 constexpr double kBarSpread = 1.5;
+constexpr double kBarRatio = 0.35;
 
 struct Pixel {
     int32_t x, r;
 };
 
 inline bool inkAt(const uint8_t* bits, int32_t stride, int32_t x, int32_t r) {
-    return ((bits[static_cast<size_t>(r) * static_cast<size_t>(stride) + static_cast<size_t>(x >> 3)] >> (7 - (x & 7))) &
+    return ((bits[static_cast<size_t>(r) * static_cast<size_t>(stride) + static_cast<size_t>(x >> 3)] >>
+             (7 - (x & 7))) &
             1) == 0;
 }
 inline void erase(uint8_t* bits, int32_t stride, int32_t x, int32_t r) {
@@ -26,8 +28,8 @@ inline void erase(uint8_t* bits, int32_t stride, int32_t x, int32_t r) {
         static_cast<uint8_t>(0x80u >> (x & 7));
 }
 
-// Spread of the pixels across their main axis (the smaller principal deviation).
-double minorSpread(const std::vector<Pixel>& px) {
+// True when the pixels form a straight bar (principal deviations of their spread).
+bool isBar(const std::vector<Pixel>& px) {
     double sx = 0, sy = 0;
     for (const Pixel& p : px) {
         sx += p.x;
@@ -46,8 +48,9 @@ double minorSpread(const std::vector<Pixel>& px) {
     cyy /= n;
     cxy /= n;
     const double mean = (cxx + cyy) / 2, diff = (cxx - cyy) / 2;
-    const double low = mean - std::sqrt(diff * diff + cxy * cxy);
-    return std::sqrt(std::max(0.0, low));
+    const double root = std::sqrt(diff * diff + cxy * cxy);
+    const double minor = std::sqrt(std::max(0.0, mean - root)), major = std::sqrt(std::max(0.0, mean + root));
+    return minor <= kBarSpread && minor <= kBarRatio * major;
 }
 
 }  // namespace
@@ -119,7 +122,7 @@ GlyphFilterResult RemoveGlyphShapes(const BitPlane& raster, int charSize) {
                 }
                 if (!small || pixels.empty()) continue;
                 if (static_cast<double>(boundary) / 2.0 > strokeLimit) continue;
-                if (minorSpread(pixels) <= kBarSpread) continue;
+                if (isBar(pixels)) continue;
                 for (const Pixel& p : pixels) erase(raster.bits, stride, p.x, p.r);
                 ++result.removed;
                 result.pixels += static_cast<int64_t>(pixels.size());

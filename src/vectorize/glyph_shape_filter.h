@@ -6,9 +6,10 @@
 //     in both directions,
 //   - its stroke length (about half its boundary pixels) is at most four character
 //     sizes, and
-//   - it is not a straight bar: the spread of its pixels across their main axis is
-//     more than a thick stroke's (bars are dashes, dots or single strokes; the dash
-//     assembly and the character deletion of the line chain decide about them).
+//   - it is not a straight bar: a bar's pixels spread across its main axis no more
+//     than a five-pixel stroke and less than 0.35 times along it (bars are dashes
+//     or single strokes; the dash assembly and the character deletion of the line
+//     chain decide about them). Dots and specks are not bars and go.
 #pragma once
 
 #include <cstdint>

@@ -247,6 +247,9 @@ void RunVectorization(VectorizeDocument& doc, bool saveThinned, Operator* op) {
     // Dashes are joined while they are still there: the crossing treatment deletes
     // short free lines and the character deletion small ones.
     if (s.assembleDashes) AssembleDashes(store, s.charSize);
+    // Pieces of a broken line are joined before the character deletion too, so that
+    // short pieces between gaps are not taken for characters.
+    if (s.closeContourGaps) closeGaps(store, s);
     {
         CrossingJoiner joiner(store, trackSettings, op, raster, thinned, BitPlane{});
         if (s.mapType != 2) joiner.TreatCrossings();
