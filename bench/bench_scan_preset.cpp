@@ -8,6 +8,7 @@
 
 #include "raster/synthetic_sheet.h"
 #include "vector/vector_store.h"
+#include "vectorize/glyph_shape_filter.h"
 #include "vectorize/vectorization_driver.h"
 #include "vectorize/vectorize_presets.h"
 
@@ -57,6 +58,22 @@ void BM_WholeSheetVectorize(benchmark::State& state) {
     state.SetLabel(state.range(0) == 1 ? "scan preset" : "classic settings");
 }
 BENCHMARK(BM_WholeSheetVectorize)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The glyph removal alone on the same sheet.
+void BM_RemoveGlyphShapes(benchmark::State& state) {
+    const int32_t w = 14000, h = 10000;
+    const SyntheticSheet& sheet = wornSheet(w, h);
+    std::vector<uint8_t> raster;
+    int64_t removed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        raster = sheet.bits;
+        state.ResumeTiming();
+        removed = RemoveGlyphShapes(BitPlane{raster.data(), w, h, BitPlane::strideFor(w)}, 15).removed;
+    }
+    state.counters["removed"] = static_cast<double>(removed);
+}
+BENCHMARK(BM_RemoveGlyphShapes)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestrik

@@ -1,6 +1,7 @@
 #include "vectorize/glyph_shape_filter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -14,39 +15,32 @@ namespace {
 constexpr double kBarSpread = 1.5;
 constexpr double kBarRatio = 0.35;
 
-struct Pixel {
-    int32_t x, r;
+inline bool inkAt(const uint8_t* row, int32_t x) { return ((row[x >> 3] >> (7 - (x & 7))) & 1) == 0; }
+
+// A run of ink pixels [x0, x1) on one stored row.
+struct Run {
+    int32_t x0, x1, r;
 };
 
-inline bool inkAt(const uint8_t* bits, int32_t stride, int32_t x, int32_t r) {
-    return ((bits[static_cast<size_t>(r) * static_cast<size_t>(stride) + static_cast<size_t>(x >> 3)] >>
-             (7 - (x & 7))) &
-            1) == 0;
-}
-inline void erase(uint8_t* bits, int32_t stride, int32_t x, int32_t r) {
-    bits[static_cast<size_t>(r) * static_cast<size_t>(stride) + static_cast<size_t>(x >> 3)] |=
-        static_cast<uint8_t>(0x80u >> (x & 7));
+// Moments of a component, summed run by run.
+struct Component {
+    int32_t minX = INT32_MAX, maxX = INT32_MIN, minR = INT32_MAX, maxR = INT32_MIN;
+    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    int64_t boundary = 0;
+};
+
+int32_t findRoot(std::vector<int32_t>& parent, int32_t i) {
+    while (parent[static_cast<size_t>(i)] != i) {
+        parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+        i = parent[static_cast<size_t>(i)];
+    }
+    return i;
 }
 
-// True when the pixels form a straight bar (principal deviations of their spread).
-bool isBar(const std::vector<Pixel>& px) {
-    double sx = 0, sy = 0;
-    for (const Pixel& p : px) {
-        sx += p.x;
-        sy += p.r;
-    }
-    const double n = static_cast<double>(px.size());
-    const double mx = sx / n, my = sy / n;
-    double cxx = 0, cyy = 0, cxy = 0;
-    for (const Pixel& p : px) {
-        const double dx = p.x - mx, dy = p.r - my;
-        cxx += dx * dx;
-        cyy += dy * dy;
-        cxy += dx * dy;
-    }
-    cxx /= n;
-    cyy /= n;
-    cxy /= n;
+// True when the component is a straight bar (principal deviations of its spread).
+bool isBar(const Component& c) {
+    const double mx = c.sx / c.n, my = c.sy / c.n;
+    const double cxx = c.sxx / c.n - mx * mx, cyy = c.syy / c.n - my * my, cxy = c.sxy / c.n - mx * my;
     const double mean = (cxx + cyy) / 2, diff = (cxx - cyy) / 2;
     const double root = std::sqrt(diff * diff + cxy * cxy);
     const double minor = std::sqrt(std::max(0.0, mean - root)), major = std::sqrt(std::max(0.0, mean + root));
@@ -58,76 +52,123 @@ bool isBar(const std::vector<Pixel>& px) {
 GlyphFilterResult RemoveGlyphShapes(const BitPlane& raster, int charSize) {
     GlyphFilterResult result;
     if (!raster.bits || charSize <= 0 || raster.width <= 0 || raster.height <= 0) return result;
-    const int32_t w = raster.width, h = raster.height, stride = raster.stride;
+    const int32_t w = raster.width, h = raster.height;
     const int32_t extentLimit = charSize + 2;
-    const size_t pixelLimit = static_cast<size_t>(extentLimit + 1) * static_cast<size_t>(extentLimit + 1);
     const double strokeLimit = 4.0 * charSize;
-    // Pixels are erased from a scratch copy as they are reached.
-    std::vector<uint8_t> scratch(raster.bits, raster.bits + raster.byteSize());
-    uint8_t* s = scratch.data();
-    // Padding bits past the width are not ink.
-    for (int32_t x = w; x < stride * 8; ++x)
-        for (int32_t r = 0; r < h; ++r) erase(s, stride, x, r);
-    std::vector<Pixel> stack, pixels;
+
+    // Runs of ink, row by row, and their 8-connected components (union-find).
+    std::vector<Run> runs;
+    runs.reserve(static_cast<size_t>(h) * 16);
+    std::vector<size_t> rowStart(static_cast<size_t>(h) + 1, 0);
     for (int32_t r = 0; r < h; ++r) {
-        const uint8_t* row = s + static_cast<size_t>(r) * static_cast<size_t>(stride);
-        for (int32_t j = 0; j < stride; ++j) {
-            while (row[j] != 0xFF) {
-                // The leftmost ink pixel of the byte starts a component.
-                const int bit = __builtin_clz(static_cast<unsigned>(static_cast<uint8_t>(~row[j]))) - 24;
-                const int32_t x0 = j * 8 + bit;
-                ++result.components;
-                int32_t minX = x0, maxX = x0, minR = r, maxR = r;
-                bool small = true;
-                size_t count = 0, boundary = 0;
-                pixels.clear();
-                stack.clear();
-                stack.push_back({x0, r});
-                erase(s, stride, x0, r);
-                while (!stack.empty()) {
-                    const Pixel p = stack.back();
-                    stack.pop_back();
-                    ++count;
-                    if (small) {
-                        minX = std::min(minX, p.x);
-                        maxX = std::max(maxX, p.x);
-                        minR = std::min(minR, p.r);
-                        maxR = std::max(maxR, p.r);
-                        if (maxX - minX > extentLimit || maxR - minR > extentLimit || count > pixelLimit) {
-                            small = false;
-                            pixels.clear();
-                        } else {
-                            pixels.push_back(p);
-                            // A boundary pixel has a 4-neighbour of background in
-                            // the original raster.
-                            const bool edge = p.x == 0 || p.r == 0 || p.x + 1 >= w || p.r + 1 >= h ||
-                                              !inkAt(raster.bits, stride, p.x - 1, p.r) ||
-                                              !inkAt(raster.bits, stride, p.x + 1, p.r) ||
-                                              !inkAt(raster.bits, stride, p.x, p.r - 1) ||
-                                              !inkAt(raster.bits, stride, p.x, p.r + 1);
-                            if (edge) ++boundary;
-                        }
-                    }
-                    for (int32_t dr = -1; dr <= 1; ++dr) {
-                        const int32_t rr = p.r + dr;
-                        if (rr < 0 || rr >= h) continue;
-                        for (int32_t dx = -1; dx <= 1; ++dx) {
-                            const int32_t xx = p.x + dx;
-                            if (xx < 0 || xx >= w || (dx == 0 && dr == 0)) continue;
-                            if (!inkAt(s, stride, xx, rr)) continue;
-                            erase(s, stride, xx, rr);
-                            stack.push_back({xx, rr});
-                        }
-                    }
+        rowStart[static_cast<size_t>(r)] = runs.size();
+        const uint8_t* row = raster.storedRow(r);
+        int32_t x = 0;
+        while (x < w) {
+            if ((x & 63) == 0 && x + 64 <= w) {
+                uint64_t word;
+                std::memcpy(&word, row + (x >> 3), sizeof word);
+                if (word == ~uint64_t{0}) {
+                    x += 64;
+                    continue;
                 }
-                if (!small || pixels.empty()) continue;
-                if (static_cast<double>(boundary) / 2.0 > strokeLimit) continue;
-                if (isBar(pixels)) continue;
-                for (const Pixel& p : pixels) erase(raster.bits, stride, p.x, p.r);
-                ++result.removed;
-                result.pixels += static_cast<int64_t>(pixels.size());
+            }
+            if ((x & 7) == 0 && row[x >> 3] == 0xFF) {
+                x += 8;
+                continue;
+            }
+            if (!inkAt(row, x)) {
+                ++x;
+                continue;
+            }
+            const int32_t x0 = x;
+            while (x < w) {
+                if ((x & 7) == 0 && row[x >> 3] == 0x00 && x + 8 <= w) {
+                    x += 8;
+                    continue;
+                }
+                if (!inkAt(row, x)) break;
+                ++x;
+            }
+            runs.push_back({x0, x, r});
+        }
+    }
+    rowStart[static_cast<size_t>(h)] = runs.size();
+    std::vector<int32_t> parent(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) parent[i] = static_cast<int32_t>(i);
+    for (int32_t r = 1; r < h; ++r) {
+        size_t p = rowStart[static_cast<size_t>(r - 1)];
+        const size_t pEnd = rowStart[static_cast<size_t>(r)];
+        for (size_t c = pEnd; c < rowStart[static_cast<size_t>(r) + 1]; ++c) {
+            const Run& cur = runs[c];
+            // Runs of the row below that touch this one, diagonals included.
+            while (p < pEnd && runs[p].x1 < cur.x0) ++p;
+            for (size_t q = p; q < pEnd && runs[q].x0 <= cur.x1; ++q) {
+                const int32_t a = findRoot(parent, static_cast<int32_t>(c)),
+                              b = findRoot(parent, static_cast<int32_t>(q));
+                if (a != b) parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
             }
         }
+    }
+    // Extent and moments of every component.
+    std::vector<int32_t> compOf(runs.size());
+    std::vector<Component> comps;
+    std::vector<int32_t> compIndex(runs.size(), -1);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const int32_t root = findRoot(parent, static_cast<int32_t>(i));
+        int32_t& k = compIndex[static_cast<size_t>(root)];
+        if (k < 0) {
+            k = static_cast<int32_t>(comps.size());
+            comps.emplace_back();
+        }
+        compOf[i] = k;
+        Component& c = comps[static_cast<size_t>(k)];
+        const Run& run = runs[i];
+        c.minX = std::min(c.minX, run.x0);
+        c.maxX = std::max(c.maxX, run.x1 - 1);
+        c.minR = std::min(c.minR, run.r);
+        c.maxR = std::max(c.maxR, run.r);
+        if (c.maxX - c.minX > extentLimit || c.maxR - c.minR > extentLimit) continue;
+        const double n = run.x1 - run.x0, a = run.x0, b = run.x1 - 1, y = run.r;
+        const double sx = n * (a + b) / 2;
+        const double sxx = (b * (b + 1) * (2 * b + 1) - (a - 1) * a * (2 * a - 1)) / 6;
+        c.n += n;
+        c.sx += sx;
+        c.sy += n * y;
+        c.sxx += sxx;
+        c.syy += n * y * y;
+        c.sxy += sx * y;
+    }
+    result.components = static_cast<int64_t>(comps.size());
+    auto small = [&](const Component& c) { return c.maxX - c.minX <= extentLimit && c.maxR - c.minR <= extentLimit; };
+    // Boundary pixels (a 4-neighbour is background) of the small components.
+    for (size_t i = 0; i < runs.size(); ++i) {
+        Component& c = comps[static_cast<size_t>(compOf[i])];
+        if (!small(c)) continue;
+        const Run& run = runs[i];
+        const uint8_t* below = run.r > 0 ? raster.storedRow(run.r - 1) : nullptr;
+        const uint8_t* above = run.r + 1 < h ? raster.storedRow(run.r + 1) : nullptr;
+        for (int32_t x = run.x0; x < run.x1; ++x) {
+            const bool edge =
+                x == run.x0 || x == run.x1 - 1 || !below || !above || !inkAt(below, x) || !inkAt(above, x);
+            if (edge) ++c.boundary;
+        }
+    }
+    std::vector<char> removeComp(comps.size(), 0);
+    for (size_t k = 0; k < comps.size(); ++k) {
+        const Component& c = comps[k];
+        if (!small(c) || c.n <= 0) continue;
+        if (static_cast<double>(c.boundary) / 2.0 > strokeLimit) continue;
+        if (isBar(c)) continue;
+        removeComp[k] = 1;
+        ++result.removed;
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (!removeComp[static_cast<size_t>(compOf[i])]) continue;
+        const Run& run = runs[i];
+        uint8_t* row = raster.storedRow(run.r);
+        for (int32_t x = run.x0; x < run.x1; ++x) row[x >> 3] |= static_cast<uint8_t>(0x80u >> (x & 7));
+        result.pixels += run.x1 - run.x0;
     }
     return result;
 }
