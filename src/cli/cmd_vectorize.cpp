@@ -226,7 +226,21 @@ int runVectorize(const std::vector<std::string>& args) {
 KESTRIK_CLI_COMMAND("vectorize",
                     "vectorize SHEET [--map-type 0-3] [--crossing 0-4] [--max-gap N] [--max-short-line N] "
                     "[--char-size N] [--spur-length N] [--snap-hv] [--curve-change X] [--region X0,Y0,X1,Y1] "
-                    "[--keep-existing] [--save-thin] [-o OUT.vec] [--json]",
-                    "automatic vectorization of a binary raster into a vector file", runVectorize);
+                    "[--keep-existing] [--save-thin] [--preset scan] [--close-gaps] [--gap-fan DEG] "
+                    "[--gap-distance N] [--remove-glyphs] [--assemble-dashes] [-o OUT.vec] [--json]",
+                    "automatic vectorization of a binary raster into a vector file\n"
+                    "      For worn sheets and real scans (all off unless asked for):\n"
+                    "      --preset scan      the \"扫描图 worn/real scan\" preset: the three steps below, and a\n"
+                    "                         character size of 15 when none is given\n"
+                    "      --close-gaps       join free ends that face each other across a gap (at most\n"
+                    "                         --gap-distance pixels, default 12, each pointing at the other\n"
+                    "                         within --gap-fan degrees, default 30); pieces that meet end to\n"
+                    "                         end become one line, rings are closed\n"
+                    "      --remove-glyphs    before thinning, remove ink components no larger than the\n"
+                    "                         character size that are not straight bars (letters, digits,\n"
+                    "                         specks, with or without loops)\n"
+                    "      --assemble-dashes  join runs of three or more short straight strokes on one line\n"
+                    "                         in a regular rhythm into one line before characters are deleted",
+                    runVectorize);
 
 }  // namespace kestrik::cli
