@@ -175,7 +175,10 @@ GapCloseResult CloseContourGaps(VectorStore& store, const GapCloseOptions& optio
             double bx, by;
             if (!ends.outward(b, reach, bx, by)) return;
             const double ca = (ax * vx + ay * vy) / d, cb = -(bx * vx + by * vy) / d;
-            if (ca < cosFan || cb < cosFan) return;
+            // The two ends of one line almost touching close it whatever their
+            // directions (a ring whose ends overshoot each other a little).
+            const bool touching = a / 2 == b / 2 && d <= options.distance / 4;
+            if (!touching && (ca < cosFan || cb < cosFan)) return;
             if (a / 2 == b / 2) {
                 // Both ends of one piece: a ring, only when the piece is long enough
                 // that the gap is a small part of it.
@@ -186,7 +189,7 @@ GapCloseResult CloseContourGaps(VectorStore& store, const GapCloseOptions& optio
                 if (len < 4 * options.distance) return;
             }
             // Nearer and straighter pairs first.
-            pairs.push_back({d * (3.0 - ca - cb), a, b});
+            pairs.push_back({d * (3.0 - std::max(ca, 0.0) - std::max(cb, 0.0)), a, b});
         });
     }
     std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {

@@ -80,17 +80,27 @@ TEST(ContourGapCloser, ClosesABrokenRingAndMergesPiecesThatMeet) {
     EXPECT_EQ(r.ringsClosed, 1);
     EXPECT_EQ(r.linesMerged, 1);
 
-    // One piece whose ends face each other across the gap is closed too, but a short
-    // hook is not taken for a ring.
+    // One piece whose ends face each other across the gap is closed too, and one
+    // whose ends overshoot each other by a pixel or two; a short hook is not taken
+    // for a ring.
     auto single = storeFor(200, 200);
     upper.insert(upper.end(), lower.begin() + 1, lower.end());
     addLine(*single, upper);
     addLine(*single, {{20, 180}, {26, 176}, {32, 180}, {26, 184}, {21, 182}});
+    std::vector<VecPoint> overshoot;
+    for (int k = 0; k <= 37; ++k) {
+        const double t = 3.1415926535 * k / 18;
+        overshoot.push_back({static_cast<float>(100 + 30 * std::cos(t)), static_cast<float>(100 - 30 * std::sin(t))});
+    }
+    // It ends a little past its start, then hooks back to 1.6 px from it.
+    overshoot.push_back({overshoot.front().x + 0.5f, overshoot.front().y - 1.5f});
+    addLine(*single, overshoot);
     CloseContourGaps(*single, GapCloseOptions{30.0, 12.0});
     const auto after = liveLines(*single);
-    ASSERT_EQ(after.size(), 2u);
-    EXPECT_TRUE(closedLine(after[1]));  // the merged ring is appended
-    EXPECT_FALSE(closedLine(after[0]));
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_FALSE(closedLine(after[0]));  // the hook
+    EXPECT_TRUE(closedLine(after[1]));   // the closed lines are appended
+    EXPECT_TRUE(closedLine(after[2]));
 }
 
 TEST(ContourGapCloser, LeavesJunctionsOfThreeLinesAlone) {
