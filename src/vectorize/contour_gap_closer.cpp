@@ -175,10 +175,7 @@ GapCloseResult CloseContourGaps(VectorStore& store, const GapCloseOptions& optio
             double bx, by;
             if (!ends.outward(b, reach, bx, by)) return;
             const double ca = (ax * vx + ay * vy) / d, cb = -(bx * vx + by * vy) / d;
-            // The two ends of one line almost touching close it whatever their
-            // directions (a ring whose ends overshoot each other a little).
-            const bool touching = a / 2 == b / 2 && d <= options.distance / 4;
-            if (!touching && (ca < cosFan || cb < cosFan)) return;
+            if (ca < cosFan || cb < cosFan) return;
             if (a / 2 == b / 2) {
                 // Both ends of one piece: a ring, only when the piece is long enough
                 // that the gap is a small part of it.
@@ -189,7 +186,7 @@ GapCloseResult CloseContourGaps(VectorStore& store, const GapCloseOptions& optio
                 if (len < 4 * options.distance) return;
             }
             // Nearer and straighter pairs first.
-            pairs.push_back({d * (3.0 - std::max(ca, 0.0) - std::max(cb, 0.0)), a, b});
+            pairs.push_back({d * (3.0 - ca - cb), a, b});
         });
     }
     std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
@@ -246,8 +243,20 @@ GapCloseResult CloseContourGaps(VectorStore& store, const GapCloseOptions& optio
         if (members.empty()) return;
         const size_t single = members.front();
         const bool closeSingle = members.size() == 1 && ringGap[single];
-        if (members.size() < 2 && !closeSingle) return;
-        ring = ring || closeSingle;
+        // A run whose two free ends almost touch is a ring too.
+        bool touching = false;
+        if (!ring && link[static_cast<size_t>(firstEnd)] < 0 && link[static_cast<size_t>(lastExit)] < 0 &&
+            !touched[static_cast<size_t>(firstEnd)] && !touched[static_cast<size_t>(lastExit)] &&
+            (ends.node(firstEnd) & 0x8000u) == 0 && (ends.node(lastExit) & 0x8000u) == 0) {
+            const VecPoint f = merged.front(), l = merged.back();
+            double len = 0;
+            for (size_t k = 1; k < merged.size(); ++k)
+                len += std::hypot(double(merged[k].x) - merged[k - 1].x, double(merged[k].y) - merged[k - 1].y);
+            touching = merged.size() > 2 && std::hypot(double(f.x) - l.x, double(f.y) - l.y) <= options.distance / 4 &&
+                       len >= 4 * options.distance;
+        }
+        if (members.size() < 2 && !closeSingle && !touching) return;
+        ring = ring || closeSingle || touching;
         if (ring && !(merged.front() == merged.back())) {
             if (meets(merged.front(), merged.back()))
                 merged.back() = merged.front();

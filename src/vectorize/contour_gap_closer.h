@@ -7,7 +7,9 @@
 //      pointing at the other within the fan angle (so the line continues smoothly);
 //   2. follows pieces that meet end to end (exactly two ends at one point, or the
 //      two ends of a point that share a node number) and writes each run as one
-//      line; a run that comes back to its start is closed.
+//      line; a run that comes back to its start is closed, and so is a run (at
+//      least four gap distances long) whose two free ends lie within a quarter of
+//      the gap distance, whatever their directions (ends that overshoot a little).
 // Junctions of three or more lines are left as they are.
 #pragma once
 
