@@ -26,7 +26,7 @@ struct Run {
 struct Component {
     int32_t minX = INT32_MAX, maxX = INT32_MIN, minR = INT32_MAX, maxR = INT32_MIN;
     double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    int64_t boundary = 0;
+    int64_t boundary = 0;  // pixel sides facing background
 };
 
 int32_t findRoot(std::vector<int32_t>& parent, int32_t i) {
@@ -55,6 +55,7 @@ GlyphFilterResult RemoveGlyphShapes(const BitPlane& raster, int charSize) {
     const int32_t w = raster.width, h = raster.height;
     const int32_t extentLimit = charSize + 2;
     const double strokeLimit = 4.0 * charSize;
+    const int32_t minExtent = (charSize + 2) / 3;
 
     // Runs of ink, row by row, and their 8-connected components (union-find).
     std::vector<Run> runs;
@@ -141,7 +142,8 @@ GlyphFilterResult RemoveGlyphShapes(const BitPlane& raster, int charSize) {
     }
     result.components = static_cast<int64_t>(comps.size());
     auto small = [&](const Component& c) { return c.maxX - c.minX <= extentLimit && c.maxR - c.minR <= extentLimit; };
-    // Boundary pixels (a 4-neighbour is background) of the small components.
+    // Boundary edges (pixel sides facing background) of the small components: about
+    // twice the stroke length, whatever the stroke width.
     for (size_t i = 0; i < runs.size(); ++i) {
         Component& c = comps[static_cast<size_t>(compOf[i])];
         if (!small(c)) continue;
@@ -149,17 +151,22 @@ GlyphFilterResult RemoveGlyphShapes(const BitPlane& raster, int charSize) {
         const uint8_t* below = run.r > 0 ? raster.storedRow(run.r - 1) : nullptr;
         const uint8_t* above = run.r + 1 < h ? raster.storedRow(run.r + 1) : nullptr;
         for (int32_t x = run.x0; x < run.x1; ++x) {
-            const bool edge =
-                x == run.x0 || x == run.x1 - 1 || !below || !above || !inkAt(below, x) || !inkAt(above, x);
-            if (edge) ++c.boundary;
+            // Sides of the pixel that face background.
+            c.boundary +=
+                (x == run.x0) + (x == run.x1 - 1) + (!below || !inkAt(below, x)) + (!above || !inkAt(above, x));
         }
     }
     std::vector<char> removeComp(comps.size(), 0);
     for (size_t k = 0; k < comps.size(); ++k) {
         const Component& c = comps[k];
         if (!small(c) || c.n <= 0) continue;
-        if (static_cast<double>(c.boundary) / 2.0 > strokeLimit) continue;
+        const double strokeLength = static_cast<double>(c.boundary) / 2.0;
+        if (strokeLength > strokeLimit || strokeLength < 1.5 * charSize) continue;
         if (isBar(c)) continue;
+        // Specks and dots smaller than a third of a character are left to the line
+        // chain (which drops them as too short); on a scan they are often the
+        // pieces of a broken thin line.
+        if (std::max(c.maxX - c.minX, c.maxR - c.minR) + 1 < minExtent) continue;
         removeComp[k] = 1;
         ++result.removed;
     }
