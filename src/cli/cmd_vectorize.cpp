@@ -216,8 +216,8 @@ int runVectorize(const std::vector<std::string>& args) {
                    stdout);
         return 0;
     }
-    std::fprintf(stderr, "%s: %ld lines, %ld points, %zu nodes, %.3f s\n", outPath.c_str(), lines, points,
-                 nodes.size(), seconds);
+    std::fprintf(stderr, "%s: %ld lines, %ld points, %zu nodes, %.3f s\n", outPath.c_str(), lines, points, nodes.size(),
+                 seconds);
     return 0;
 }
 
@@ -237,8 +237,8 @@ KESTRIK_CLI_COMMAND("vectorize",
                     "                         within --gap-fan degrees, default 30); pieces that meet end to\n"
                     "                         end become one line, rings are closed\n"
                     "      --remove-glyphs    before thinning, remove ink components no larger than the\n"
-                    "                         character size that are not straight bars (letters, digits,\n"
-                    "                         specks, with or without loops)\n"
+                    "                         character size that are not straight bars (letters and digits\n"
+                    "                         with or without loops; specks are left alone)\n"
                     "      --assemble-dashes  join runs of three or more short straight strokes on one line\n"
                     "                         in a regular rhythm into one line before characters are deleted",
                     runVectorize);

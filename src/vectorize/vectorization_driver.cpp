@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kThinPassLimit = 11;
 
-
 std::string realText(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", v);
@@ -87,12 +86,12 @@ Form vectorizeSettingsForm(const VectorizeDocument* doc) {
     f.fields = {
         MakeFormField(K::Label, "groupRegion", "图纸范围", ""),
         MakeFormField(K::Radio, "regionMode", "", std::to_string(s.regionMode),
-              {"先删矢量,再全局矢量化", "不删除矢量,全局矢量化", "局部矢量化"}),
+                      {"先删矢量,再全局矢量化", "不删除矢量,全局矢量化", "局部矢量化"}),
         MakeFormField(K::Label, "groupMapType", "图纸类型", ""),
         MakeFormField(K::Radio, "mapType", "", std::to_string(s.mapType), {"曲线", "密集曲线", "仿真曲线", "直线"}),
         MakeFormField(K::Radio, "crossingTreatment", "交叉线处理", std::to_string(s.crossingTreatment),
-              {"断开交叉线", "按惯性连接交叉线", "不交叉地连接交叉线", "保留交叉点,分段连接交叉线",
-               "保留交叉点,惯性连接交叉线"}),
+                      {"断开交叉线", "按惯性连接交叉线", "不交叉地连接交叉线", "保留交叉点,分段连接交叉线",
+                       "保留交叉点,惯性连接交叉线"}),
         MakeFormField(K::Label, "groupXY", "XY 线, 角度", ""),
         MakeFormField(K::Check, "snapHorizontalVertical", "识别水平,垂直线", s.snapHorizontalVertical ? "1" : "0"),
         MakeFormField(K::Check, "snapRightAngles", "识别90度 角度", s.snapRightAngles ? "1" : "0"),
@@ -105,8 +104,7 @@ Form vectorizeSettingsForm(const VectorizeDocument* doc) {
         MakeFormField(K::Check, "saveThinned", "存细化影像(为交互跟踪)", "1"),
         // Steps for worn sheets and real scans (off in a fresh dialog); the preset
         // turns all three on.
-        MakeFormField(K::Label, "groupScan", "扫描图", ""),
-        MakeFormField(K::Radio, "preset", "预设", "0", {"无", std::string(kScanPresetLabel)}),
+        MakeFormField(K::Check, "preset", std::string(kScanPresetLabel), "0"),
         MakeFormField(K::Check, "closeContourGaps", "闭合等高线缺口", s.closeContourGaps ? "1" : "0"),
         MakeFormField(K::Real, "gapFanDegrees", "缺口扇形角(度):", realText(s.gapFanDegrees)),
         MakeFormField(K::Integer, "gapCloseDistance", "缺口最大距离:", std::to_string(s.gapCloseDistance)),
