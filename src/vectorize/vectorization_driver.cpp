@@ -133,24 +133,20 @@ bool readVectorizeSettingsForm(const Form& form, VectorizeSettings& out, bool& s
         !integer("maxShortLine", -32768, 32767, s.maxShortLine) || !integer("charSize", -32768, 32767, s.charSize) ||
         !integer("spurLength", -32768, 32767, s.spurLength) || !integer("gapCloseDistance", 1, 100, s.gapCloseDistance))
         return false;
-    if (const FormField* f = form.find("gapFanDegrees")) {
+    auto real = [&](const char* key, double lo, double hi, double& dest) {
+        const FormField* f = form.find(key);
+        if (!f) return true;
         char* end = nullptr;
         const double v = std::strtod(f->value.c_str(), &end);
-        if (f->value.empty() || *end != '\0' || !(v >= 1.0 && v <= 89.0)) {
-            error = "Please enter a number between 1 and 89.";
+        if (f->value.empty() || *end != '\0' || !(v >= lo && v <= hi)) {
+            error = "Please enter a number between " + realText(lo) + " and " + realText(hi) + ".";
             return false;
         }
-        s.gapFanDegrees = v;
-    }
-    if (const FormField* f = form.find("curveChange")) {
-        char* end = nullptr;
-        const double v = std::strtod(f->value.c_str(), &end);
-        if (f->value.empty() || *end != '\0' || !(v >= 0.0 && v <= 2.0)) {
-            error = "Please enter a number between 0 and 2.";
-            return false;
-        }
-        s.curveChange = v;
-    }
+        dest = v;
+        return true;
+    };
+    if (!real("curveChange", 0.0, 2.0, s.curveChange) || !real("gapFanDegrees", 1.0, 89.0, s.gapFanDegrees))
+        return false;
     if (const FormField* f = form.find("snapHorizontalVertical")) s.snapHorizontalVertical = f->checked() ? 1 : 0;
     if (const FormField* f = form.find("snapRightAngles")) s.snapRightAngles = f->checked() ? 1 : 0;
     if (const FormField* f = form.find("closeContourGaps")) s.closeContourGaps = f->checked();
