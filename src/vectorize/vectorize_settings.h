@@ -40,7 +40,7 @@ struct VectorizeSettings {
     int16_t gapCloseDistance = 12;
     // Glyph removal by shape: before thinning, connected ink components no larger
     // than charSize in width and height and not a straight bar (letters, digits,
-    // specks, whatever their loops or crossings) are removed from the working copy.
+    // with or without loops and crossings) are removed from the working copy.
     bool removeGlyphShapes = false;
     // Dash assembly: after tracking, runs of at least three short straight strokes on
     // one line with regular gaps are joined into one line before characters and
