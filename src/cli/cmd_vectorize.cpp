@@ -19,6 +19,7 @@
 #include "vector/vector_file.h"
 #include "vector/vector_store.h"
 #include "vectorize/vectorization_driver.h"
+#include "vectorize/vectorize_presets.h"
 
 namespace kestrik::cli {
 
@@ -76,6 +77,23 @@ int runVectorize(const std::vector<std::string>& args) {
             }
         }
         if (a.flag("--snap-hv")) s.snapHorizontalVertical = 1;
+        // The preset first, so that single switches and values can adjust it.
+        if (const std::string* v = a.option("--preset")) {
+            if (!applyVectorizePreset(*v, s)) return usage(("unknown preset " + *v + " (known: scan)").c_str());
+        }
+        if (a.flag("--close-gaps")) s.closeContourGaps = true;
+        if (a.flag("--remove-glyphs")) s.removeGlyphShapes = true;
+        if (a.flag("--assemble-dashes")) s.assembleDashes = true;
+        if (const std::string* v = a.option("--gap-fan")) {
+            long n = 0;
+            if (!parseLong(*v, 1, 89, n)) return usage("--gap-fan wants an angle in degrees from 1 to 89");
+            s.gapFanDegrees = static_cast<double>(n);
+        }
+        if (const std::string* v = a.option("--gap-distance")) {
+            long n = 0;
+            if (!parseLong(*v, 1, 100, n)) return usage("--gap-distance wants pixels from 1 to 100");
+            s.gapCloseDistance = static_cast<int16_t>(n);
+        }
         if (const std::string* v = a.option("--curve-change")) {
             char* end = nullptr;
             const double c = std::strtod(v->c_str(), &end);
@@ -159,6 +177,13 @@ int runVectorize(const std::vector<std::string>& args) {
     std::snprintf(curve, sizeof curve, "%.17g", s.curveChange);
     op.setAnswer("curveChange", curve);
     op.setAnswer("saveThinned", saveThin ? "1" : "0");
+    // The preset is already applied to the values above.
+    op.setAnswer("preset", "0");
+    op.setAnswer("closeContourGaps", s.closeContourGaps ? "1" : "0");
+    op.setAnswer("gapFanDegrees", std::to_string(static_cast<int>(s.gapFanDegrees)));
+    op.setAnswer("gapCloseDistance", std::to_string(s.gapCloseDistance));
+    op.setAnswer("removeGlyphShapes", s.removeGlyphShapes ? "1" : "0");
+    op.setAnswer("assembleDashes", s.assembleDashes ? "1" : "0");
     if (!AutoVectorize(doc, op)) return 1;
     std::fputc('\n', stderr);
     if (store->error() != VecErrorCode::NoError) return 1;
@@ -201,7 +226,21 @@ int runVectorize(const std::vector<std::string>& args) {
 KESTRIK_CLI_COMMAND("vectorize",
                     "vectorize SHEET [--map-type 0-3] [--crossing 0-4] [--max-gap N] [--max-short-line N] "
                     "[--char-size N] [--spur-length N] [--snap-hv] [--curve-change X] [--region X0,Y0,X1,Y1] "
-                    "[--keep-existing] [--save-thin] [-o OUT.vec] [--json]",
-                    "automatic vectorization of a binary raster into a vector file", runVectorize);
+                    "[--keep-existing] [--save-thin] [--preset scan] [--close-gaps] [--gap-fan DEG] "
+                    "[--gap-distance N] [--remove-glyphs] [--assemble-dashes] [-o OUT.vec] [--json]",
+                    "automatic vectorization of a binary raster into a vector file\n"
+                    "      For worn sheets and real scans (all off unless asked for):\n"
+                    "      --preset scan      the \"扫描图 worn/real scan\" preset: the three steps below, and a\n"
+                    "                         character size of 15 when none is given\n"
+                    "      --close-gaps       join free ends that face each other across a gap (at most\n"
+                    "                         --gap-distance pixels, default 12, each pointing at the other\n"
+                    "                         within --gap-fan degrees, default 30); pieces that meet end to\n"
+                    "                         end become one line, rings are closed\n"
+                    "      --remove-glyphs    before thinning, remove ink components no larger than the\n"
+                    "                         character size that are not straight bars (letters and digits\n"
+                    "                         with or without loops; specks are left alone)\n"
+                    "      --assemble-dashes  join runs of three or more short straight strokes on one line\n"
+                    "                         in a regular rhythm into one line before characters are deleted",
+                    runVectorize);
 
 }  // namespace kestrik::cli

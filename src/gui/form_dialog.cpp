@@ -6,12 +6,17 @@
 #include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 
 namespace kestrik {
@@ -19,8 +24,14 @@ namespace kestrik {
 FormDialog::FormDialog(Form& form, QWidget* parent) : QDialog(parent), m_form(form) {
     setWindowTitle(QString::fromStdString(form.title));
     auto* outer = new QVBoxLayout(this);
-    auto* rows = new QFormLayout;
-    outer->addLayout(rows);
+    // The fields scroll when a long form is taller than the screen; the buttons stay.
+    auto* page = new QWidget;
+    auto* rows = new QFormLayout(page);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
     for (const FormField& f : form.fields) {
         const QString label = QString::fromStdString(f.label);
         QWidget* editor = nullptr;
@@ -74,6 +85,12 @@ FormDialog::FormDialog(Form& form, QWidget* parent) : QDialog(parent), m_form(fo
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     outer->addWidget(box);
+    // Show the whole page when it fits on the screen, else as much as fits.
+    const QSize want = page->sizeHint();
+    int room = want.height();
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        room = std::min(room, screen->availableGeometry().height() - box->sizeHint().height() - 80);
+    scroll->setMinimumSize(want.width() + scroll->verticalScrollBar()->sizeHint().width(), std::max(120, room));
 }
 
 void FormDialog::collect() {

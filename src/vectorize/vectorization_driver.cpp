@@ -11,15 +11,18 @@
 #include "raster/thin_pinholes.h"
 #include "raster/thin_trim_spurs.h"
 #include "vector/vector_store.h"
+#include "vectorize/contour_gap_closer.h"
 #include "vectorize/crossing_joiner.h"
+#include "vectorize/dash_assembler.h"
+#include "vectorize/glyph_shape_filter.h"
 #include "vectorize/skeleton_tracker.h"
+#include "vectorize/vectorize_presets.h"
 
 namespace kestrik {
 
 namespace {
 
 constexpr int kThinPassLimit = 11;
-
 
 std::string realText(double v) {
     char buf[32];
@@ -56,6 +59,13 @@ void blankOutsideSelection(const BitPlane& raster, const SelectionRect& sel) {
     }
 }
 
+void closeGaps(VectorStore& store, const VectorizeSettings& s) {
+    GapCloseOptions o;
+    o.fanDegrees = s.gapFanDegrees;
+    o.distance = s.gapCloseDistance;
+    CloseContourGaps(store, o);
+}
+
 }  // namespace
 
 Form vectorizeSettingsForm(const VectorizeDocument* doc) {
@@ -76,12 +86,12 @@ Form vectorizeSettingsForm(const VectorizeDocument* doc) {
     f.fields = {
         MakeFormField(K::Label, "groupRegion", "图纸范围", ""),
         MakeFormField(K::Radio, "regionMode", "", std::to_string(s.regionMode),
-              {"先删矢量,再全局矢量化", "不删除矢量,全局矢量化", "局部矢量化"}),
+                      {"先删矢量,再全局矢量化", "不删除矢量,全局矢量化", "局部矢量化"}),
         MakeFormField(K::Label, "groupMapType", "图纸类型", ""),
         MakeFormField(K::Radio, "mapType", "", std::to_string(s.mapType), {"曲线", "密集曲线", "仿真曲线", "直线"}),
         MakeFormField(K::Radio, "crossingTreatment", "交叉线处理", std::to_string(s.crossingTreatment),
-              {"断开交叉线", "按惯性连接交叉线", "不交叉地连接交叉线", "保留交叉点,分段连接交叉线",
-               "保留交叉点,惯性连接交叉线"}),
+                      {"断开交叉线", "按惯性连接交叉线", "不交叉地连接交叉线", "保留交叉点,分段连接交叉线",
+                       "保留交叉点,惯性连接交叉线"}),
         MakeFormField(K::Label, "groupXY", "XY 线, 角度", ""),
         MakeFormField(K::Check, "snapHorizontalVertical", "识别水平,垂直线", s.snapHorizontalVertical ? "1" : "0"),
         MakeFormField(K::Check, "snapRightAngles", "识别90度 角度", s.snapRightAngles ? "1" : "0"),
@@ -92,6 +102,14 @@ Form vectorizeSettingsForm(const VectorizeDocument* doc) {
         MakeFormField(K::Integer, "spurLength", "删除毛刺的最大长度:(<40)", std::to_string(s.spurLength)),
         MakeFormField(K::Real, "curveChange", "曲线最大变化:(0.8--1)", realText(s.curveChange)),
         MakeFormField(K::Check, "saveThinned", "存细化影像(为交互跟踪)", "1"),
+        // Steps for worn sheets and real scans (off in a fresh dialog); the preset
+        // turns all three on.
+        MakeFormField(K::Check, "preset", std::string(kScanPresetLabel), "0"),
+        MakeFormField(K::Check, "closeContourGaps", "闭合等高线缺口", s.closeContourGaps ? "1" : "0"),
+        MakeFormField(K::Real, "gapFanDegrees", "缺口扇形角(度):", realText(s.gapFanDegrees)),
+        MakeFormField(K::Integer, "gapCloseDistance", "缺口最大距离:", std::to_string(s.gapCloseDistance)),
+        MakeFormField(K::Check, "removeGlyphShapes", "按形状删除字符", s.removeGlyphShapes ? "1" : "0"),
+        MakeFormField(K::Check, "assembleDashes", "连接虚线", s.assembleDashes ? "1" : "0"),
     };
     return f;
 }
@@ -113,19 +131,28 @@ bool readVectorizeSettingsForm(const Form& form, VectorizeSettings& out, bool& s
     if (!integer("regionMode", 0, 2, s.regionMode) || !integer("mapType", 0, 3, s.mapType) ||
         !integer("crossingTreatment", 0, 4, s.crossingTreatment) || !integer("maxGap", 0, 100, s.maxGap) ||
         !integer("maxShortLine", -32768, 32767, s.maxShortLine) || !integer("charSize", -32768, 32767, s.charSize) ||
-        !integer("spurLength", -32768, 32767, s.spurLength))
+        !integer("spurLength", -32768, 32767, s.spurLength) || !integer("gapCloseDistance", 1, 100, s.gapCloseDistance))
         return false;
-    if (const FormField* f = form.find("curveChange")) {
+    auto real = [&](const char* key, double lo, double hi, double& dest) {
+        const FormField* f = form.find(key);
+        if (!f) return true;
         char* end = nullptr;
         const double v = std::strtod(f->value.c_str(), &end);
-        if (f->value.empty() || *end != '\0' || !(v >= 0.0 && v <= 2.0)) {
-            error = "Please enter a number between 0 and 2.";
+        if (f->value.empty() || *end != '\0' || !(v >= lo && v <= hi)) {
+            error = "Please enter a number between " + realText(lo) + " and " + realText(hi) + ".";
             return false;
         }
-        s.curveChange = v;
-    }
+        dest = v;
+        return true;
+    };
+    if (!real("curveChange", 0.0, 2.0, s.curveChange) || !real("gapFanDegrees", 1.0, 89.0, s.gapFanDegrees))
+        return false;
     if (const FormField* f = form.find("snapHorizontalVertical")) s.snapHorizontalVertical = f->checked() ? 1 : 0;
     if (const FormField* f = form.find("snapRightAngles")) s.snapRightAngles = f->checked() ? 1 : 0;
+    if (const FormField* f = form.find("closeContourGaps")) s.closeContourGaps = f->checked();
+    if (const FormField* f = form.find("removeGlyphShapes")) s.removeGlyphShapes = f->checked();
+    if (const FormField* f = form.find("assembleDashes")) s.assembleDashes = f->checked();
+    if (const FormField* f = form.find("preset"); f && f->value == "1") s = scanPresetSettings(s);
     const FormField* save = form.find("saveThinned");
     saveThinned = save && save->checked();
     out = s;
@@ -192,6 +219,8 @@ void RunVectorization(VectorizeDocument& doc, bool saveThinned, Operator* op) {
     VectorizeSettings& s = doc.settings;
     const bool local = s.regionMode == 2 && doc.hasSelection;
     if (local) blankOutsideSelection(raster, s.selection);
+    // Lettering goes from the working copy before thinning (the backup restores it).
+    if (s.removeGlyphShapes && s.charSize > 0) RemoveGlyphShapes(raster, s.charSize);
 
     ThinSettings ts = thinSettingsOf(s);
     if (!local && ts.regionMode == 2) ts.regionMode = 0;
@@ -209,6 +238,12 @@ void RunVectorization(VectorizeDocument& doc, bool saveThinned, Operator* op) {
     if (!local && trackSettings.regionMode == 2) trackSettings.regionMode = 0;
     SkeletonTracker tracker(store, raster, thinned, trackSettings, op);
     tracker.TrackSkeleton();
+    // Dashes are joined while they are still there: the crossing treatment deletes
+    // short free lines and the character deletion small ones.
+    if (s.assembleDashes) AssembleDashes(store, s.charSize);
+    // Pieces of a broken line are joined before the character deletion too, so that
+    // short pieces between gaps are not taken for characters.
+    if (s.closeContourGaps) closeGaps(store, s);
     {
         CrossingJoiner joiner(store, trackSettings, op, raster, thinned, BitPlane{});
         if (s.mapType != 2) joiner.TreatCrossings();
@@ -225,7 +260,10 @@ void RunVectorization(VectorizeDocument& doc, bool saveThinned, Operator* op) {
         CrossingJoiner joiner(store, trackSettings, op, BitPlane{}, BitPlane{}, raster);
         if (s.maxGap != 0 && s.crossingTreatment != 0 && s.crossingTreatment != 3 && s.maxShortLine > 2)
             joiner.ConnectBrokenLines();
+        if (s.closeContourGaps) closeGaps(store, s);
         if (s.maxShortLine > 1) joiner.DeleteShortLines(s.maxShortLine);
+    } else if (s.closeContourGaps) {
+        closeGaps(store, s);
     }
 }
 

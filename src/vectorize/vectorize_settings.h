@@ -26,6 +26,26 @@ struct VectorizeSettings {
     double curveChange = 1.0;     // simplification tolerance override (0 < v < 2)
     // The selected rectangle (pixels, y from the top), used when regionMode is 2.
     SelectionRect selection{};
+
+    // Steps for worn sheets and real scans, added to the chain above. All are off by
+    // default (a fresh dialog runs the classic chain unchanged); the "扫描图 worn/real
+    // scan" preset turns them on. They are not part of the stored settings block.
+    //
+    // Contour gap closing: after broken lines are joined, free ends that face each
+    // other across a gap of at most gapCloseDistance pixels, each pointing at the
+    // other within gapFanDegrees, are joined; pieces that meet end to end become one
+    // line, and a line that comes back to its start is closed.
+    bool closeContourGaps = false;
+    double gapFanDegrees = 30.0;
+    int16_t gapCloseDistance = 12;
+    // Glyph removal by shape: before thinning, connected ink components no larger
+    // than charSize in width and height and not a straight bar (letters, digits,
+    // with or without loops and crossings) are removed from the working copy.
+    bool removeGlyphShapes = false;
+    // Dash assembly: after tracking, runs of at least three short straight strokes on
+    // one line with regular gaps are joined into one line before characters and
+    // short lines are deleted.
+    bool assembleDashes = false;
 };
 
 // Stored-row range [r0, r1) that the tracker and the knot scan examine: rows 3 to
