@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -441,6 +442,116 @@ OverlayCounts CreateOverlayPoints(VectorStore& store, float tieDistance) {
     }
     if (counts.endsTied || counts.linesDeleted || counts.pointsRemoved) store.setModified(true);
     return counts;
+}
+
+namespace {
+
+struct Cut {
+    int segment;  // the cut lies on segment (segment, segment + 1)
+    double t;     // position along it, 0 < t < 1
+    VecPoint p;
+    uint16_t node;
+};
+
+// The crossing of segments a0-a1 and b0-b1 strictly inside both; false otherwise
+// (parallel, touching at an end, or apart).
+bool properCrossing(VecPoint a0, VecPoint a1, VecPoint b0, VecPoint b1, double& ta, double& tb) {
+    const double rx = double(a1.x) - a0.x, ry = double(a1.y) - a0.y;
+    const double sx = double(b1.x) - b0.x, sy = double(b1.y) - b0.y;
+    const double den = cross(rx, ry, sx, sy);
+    if (std::fabs(den) < 1e-12) return false;
+    const double qx = double(b0.x) - a0.x, qy = double(b0.y) - a0.y;
+    ta = cross(qx, qy, sx, sy) / den;
+    tb = cross(qx, qy, rx, ry) / den;
+    constexpr double kEps = 1e-9;
+    return ta > kEps && ta < 1 - kEps && tb > kEps && tb < 1 - kEps;
+}
+
+}  // namespace
+
+long SplitAtCrossings(VectorStore& store, Operator* op) {
+    // Segments in a grid of 64-pixel cells; each pair that shares a cell is tested once.
+    constexpr float kCell = 64.0f;
+    struct Seg {
+        RecordOffset line;
+        int index;
+    };
+    std::vector<RecordOffset> lines;
+    for (auto off = store.firstRecord(); off; off = store.nextRecord(*off)) {
+        auto l = store.lineAt(*off);
+        if (!l || !l->live() || l->usablePointCount() < 2 || store.IsHiddenRecord(*off) || IsPolygonRecord(*l)) continue;
+        lines.push_back(*off);
+    }
+    const int cols = static_cast<int>(store.sheetWidth() / kCell) + 2, rows = static_cast<int>(store.sheetHeight() / kCell) + 2;
+    std::vector<std::vector<Seg>> cells(static_cast<size_t>(cols) * rows);
+    auto cellOf = [&](float v, int limit) { return std::clamp(static_cast<int>(std::floor(v / kCell)), 0, limit - 1); };
+    for (RecordOffset off : lines) {
+        auto l = store.lineAt(off);
+        for (int i = 0; i + 1 < l->usablePointCount(); ++i) {
+            const VecPoint a = l->point(static_cast<size_t>(i)), b = l->point(static_cast<size_t>(i + 1));
+            for (int r = cellOf(std::min(a.y, b.y), rows); r <= cellOf(std::max(a.y, b.y), rows); ++r)
+                for (int c = cellOf(std::min(a.x, b.x), cols); c <= cellOf(std::max(a.x, b.x), cols); ++c)
+                    cells[static_cast<size_t>(r) * cols + c].push_back({off, i});
+        }
+    }
+    std::map<RecordOffset, std::vector<Cut>> cuts;
+    std::set<std::pair<std::pair<RecordOffset, int>, std::pair<RecordOffset, int>>> tested;
+    long crossings = 0;
+    for (size_t ci = 0; ci < cells.size(); ++ci) {
+        if (op && (ci % 4096) == 0) op->progress("Crossing: ", static_cast<long>(ci * 100 / cells.size()));
+        const auto& cell = cells[ci];
+        for (size_t i = 0; i < cell.size(); ++i)
+            for (size_t j = i + 1; j < cell.size(); ++j) {
+                Seg s = cell[i], t = cell[j];
+                if (s.line == t.line) continue;  // a line crossing itself is left alone
+                if (std::make_pair(t.line, t.index) < std::make_pair(s.line, s.index)) std::swap(s, t);
+                if (!tested.insert({{s.line, s.index}, {t.line, t.index}}).second) continue;
+                auto a = store.lineAt(s.line), b = store.lineAt(t.line);
+                double ta = 0, tb = 0;
+                if (!properCrossing(a->point(size_t(s.index)), a->point(size_t(s.index + 1)), b->point(size_t(t.index)),
+                                    b->point(size_t(t.index + 1)), ta, tb))
+                    continue;
+                const VecPoint a0 = a->point(size_t(s.index)), a1 = a->point(size_t(s.index + 1));
+                const VecPoint p{static_cast<float>(a0.x + ta * (double(a1.x) - a0.x)),
+                                 static_cast<float>(a0.y + ta * (double(a1.y) - a0.y))};
+                const uint16_t node = store.DrawNode();
+                cuts[s.line].push_back({s.index, ta, p, node});
+                cuts[t.line].push_back({t.index, tb, p, node});
+                ++crossings;
+            }
+    }
+    std::vector<VecPoint> piece;
+    for (auto& [off, list] : cuts) {
+        std::sort(list.begin(), list.end(),
+                  [](const Cut& x, const Cut& y) { return x.segment != y.segment ? x.segment < y.segment : x.t < y.t; });
+        auto l = store.lineAt(off);
+        const AttributeBlock attr = l->attributes();
+        const LineStyle style{l->symbolNumber(), 0, l->lineWidth()};
+        const uint16_t startNode = l->startNode(), endNode = l->endNode();
+        const int n = l->usablePointCount();
+        std::vector<VecPoint> pts;
+        for (int i = 0; i < n; ++i) pts.push_back(l->point(static_cast<size_t>(i)));
+        l->setDeleted(3);
+        piece.assign(1, pts[0]);
+        uint16_t pieceStart = startNode;
+        size_t k = 0;
+        auto emit = [&](uint16_t endOfPiece) {
+            store.AddLineFromArray(piece.data(), 0, static_cast<int>(piece.size()), endOfPiece, attr, style);
+            if (auto added = store.lineAt(store.lastAdded())) added->setStartNode(pieceStart);
+        };
+        for (int i = 0; i + 1 < n; ++i) {
+            for (; k < list.size() && list[k].segment == i; ++k) {
+                if (!(piece.back() == list[k].p)) piece.push_back(list[k].p);
+                emit(list[k].node);
+                piece.assign(1, list[k].p);
+                pieceStart = list[k].node;
+            }
+            piece.push_back(pts[static_cast<size_t>(i + 1)]);
+        }
+        emit(endNode);
+    }
+    if (crossings) store.setModified(true);
+    return crossings;
 }
 
 AttributeBlock BoundaryPointAttributes(const AttributeBlock& pointTemplate, uint8_t layer, uint32_t colour) {

@@ -102,6 +102,13 @@ struct OverlayCounts {
 // moves onto that line, which is split there unless the end meets one of its ends.
 OverlayCounts CreateOverlayPoints(VectorStore& store, float tieDistance = kOverlayTieDistance);
 
+// Splits every pair of live, visible lines (polygons excepted) where a segment of one
+// crosses a segment of the other in their interiors, so that lines meet only at their
+// ends: both lines are replaced by pieces that end at the crossing point with one
+// node number there. Vectorized line work that runs straight through crossings needs
+// this before rings can close. Returns the number of crossings split.
+long SplitAtCrossings(VectorStore& store, Operator* op = nullptr);
+
 // The attribute block of a boundary point: the operator's template with code 0 and the
 // given layer and colour (the template itself is not changed).
 AttributeBlock BoundaryPointAttributes(const AttributeBlock& pointTemplate, uint8_t layer, uint32_t colour);

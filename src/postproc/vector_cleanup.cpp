@@ -106,6 +106,17 @@ long CountLiveLines(const VectorStore& store) {
     return n;
 }
 
+long CountFreeEnds(const VectorStore& store) {
+    long n = 0;
+    for (auto off = store.firstRecord(); off; off = store.nextRecord(*off)) {
+        auto line = store.lineAt(*off);
+        if (!line || !line->live() || line->usablePointCount() < 2 || store.IsHiddenRecord(*off)) continue;
+        if (line->first() == line->last()) continue;
+        n += endIsFree(store, *off, *line, false) + endIsFree(store, *off, *line, true);
+    }
+    return n;
+}
+
 namespace {
 
 // Runs one pass of the crossing joiner and counts what it changed.

@@ -50,6 +50,9 @@ struct CleanupCounts {
 
 // The live lines of the store (for the before/after counts).
 long CountLiveLines(const VectorStore& store);
+// Free line ends: ends of live, visible lines that carry no node and meet no other
+// line's end.
+long CountFreeEnds(const VectorStore& store);
 
 // The raster the joining may measure ink in: the document's raster when it is 1-bit,
 // else an empty plane (the joining reads one bit per pixel).
