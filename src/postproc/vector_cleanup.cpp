@@ -199,6 +199,9 @@ CleanupCounts Straighten(VectorStore& store) {
             --n;
             line->setPointCount(static_cast<uint16_t>(n));
             ++counts.pointsRemoved;
+            // The vertex before now has a new neighbour: look at it again, so that
+            // one run leaves nothing for a second run to remove.
+            if (i > 1) --i;
         }
         store.RegisterNewLine(*off);
         store.setModified(true);

@@ -71,7 +71,8 @@ CleanupCounts DeleteCharactersPass(VectorStore& store, const VectorizeSettings& 
 // Drops every interior vertex at which the line runs on within 4 degrees of straight
 // (angle >= pi - 4 x 0.0174533), for every live, visible line of more than 2 points.
 // The line's entries leave every tile list before it changes and it is registered
-// again afterwards. First and last points always stay.
+// again afterwards. After a removal the vertex before is examined again, so a second
+// run removes nothing. First and last points always stay.
 CleanupCounts Straighten(VectorStore& store);
 
 // Ties clusters of at least 3 free line ends lying within `scope` pixels of each
