@@ -3,6 +3,7 @@
 #include "app/georef_commands.h"
 #include "app/raster_commands.h"
 #include "app/file_commands.h"
+#include "app/postproc_commands.h"
 
 namespace kestrik {
 
@@ -26,6 +27,7 @@ CommandRegistry& CoreCommands() {
         AddGeorefCommands(r);
         AddRasterCommands(r);
         AddFileCommands(r);
+        AddPostprocCommands(r);
         return r;
     }();
     return registry;

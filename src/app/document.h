@@ -14,6 +14,7 @@
 #include "base/operator.h"
 #include "base/settings.h"
 #include "formats/export_frame.h"
+#include "postproc/checked_join.h"
 #include "raster/raster_document.h"
 #include "raster/raster_image.h"
 #include "vector/store_environment.h"
@@ -70,6 +71,9 @@ public:
     // The export options the export commands keep between runs of the session (the
     // DXF layer-name choice).
     ExportOptions& exportOptions() { return m_exportOptions; }
+    // The join checks of the join attributes form (the checked join and the seam join
+    // read them).
+    JoinChecks& joinChecks() { return m_joinChecks; }
     StoreEnvironment& environment() { return m_env; }
 
     VectorStore* store() const { return m_store.get(); }
@@ -123,6 +127,7 @@ private:
     LayerTable m_layers;
     DisplayOptions m_display;
     ExportOptions m_exportOptions;
+    JoinChecks m_joinChecks;
     StoreEnvironment m_env;
     RasterDocument m_raster;
     uint64_t m_rasterRevision = 0;
