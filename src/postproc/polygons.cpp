@@ -12,6 +12,7 @@
 #include "base/operator.h"
 #include "vector/vector_geometry.h"
 #include "vector/vector_store.h"
+#include "postproc/store_search.h"
 
 namespace kestrik {
 
@@ -20,25 +21,6 @@ namespace {
 constexpr uint8_t kMark = 2;
 
 double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
-
-// Calls fn(offset) for every entry of the tiles overlapping p +- reach (clipped to the
-// sheet). A record listed in several tiles may come more than once.
-template <typename Fn>
-void forTilesAround(const VectorStore& store, VecPoint p, float reach, Fn&& fn) {
-    const float w = std::max(0.0f, static_cast<float>(store.sheetWidth()) - 1);
-    const float h = std::max(0.0f, static_cast<float>(store.sheetHeight()) - 1);
-    const float xa = std::clamp(p.x - reach, 0.0f, w), xb = std::clamp(p.x + reach, 0.0f, w);
-    const float ya = std::clamp(p.y - reach, 0.0f, h), yb = std::clamp(p.y + reach, 0.0f, h);
-    const TileIndex& index = store.tileIndex();
-    for (int r = tileRowOf(ya); r <= tileRowOf(yb); ++r)
-        for (int c = tileColumnOf(xa); c <= tileColumnOf(xb); ++c) {
-            const int64_t s = index.slotOf(c, r);
-            if (s < 0) continue;
-            const TileSlot slot = index.slot(static_cast<size_t>(s));
-            for (size_t i = 0; i < slot.count; ++i)
-                fn(static_cast<RecordOffset>(index.entry(static_cast<size_t>(s), i).record));
-        }
-}
 
 // A ring as a key independent of where it starts and which way it runs: the points
 // without the closing one, rotated to start at the smallest point and turned so that
@@ -210,29 +192,6 @@ TracedRing RingTracer::trace(RecordOffset seedLine, VecPoint seed, bool create) 
     return out;
 }
 
-struct Segment {
-    VecPoint q;      // nearest point on the line
-    int index = 0;   // segment index (points index, index + 1)
-    float d = 0;
-};
-
-std::optional<Segment> nearestOnLine(const ConstLineRecord& line, VecPoint p) {
-    std::optional<Segment> best;
-    const int n = line.usablePointCount();
-    for (int i = 1; i < n; ++i) {
-        const VecPoint a = line.point(static_cast<size_t>(i - 1)), b = line.point(static_cast<size_t>(i));
-        const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, l2 = dx * dx + dy * dy;
-        double t = l2 > 0 ? ((p.x - double(a.x)) * dx + (p.y - double(a.y)) * dy) / l2 : 0.0;
-        t = std::clamp(t, 0.0, 1.0);
-        VecPoint q{static_cast<float>(a.x + t * dx), static_cast<float>(a.y + t * dy)};
-        if (t == 0.0) q = a;
-        if (t == 1.0) q = b;
-        const float d = Distance(q.x, q.y, p.x, p.y);
-        if (!best || d < best->d) best = Segment{q, i - 1, d};
-    }
-    return best;
-}
-
 void removeLineEntries(VectorStore& store, RecordOffset off) {
     auto line = store.lineAt(off);
     if (!line) return;
@@ -318,12 +277,12 @@ TracedRing TraceRing(VectorStore& store, RecordOffset seedLine, VecPoint seed, b
 TracedRing TraceRingAt(VectorStore& store, VecPoint seed, bool create, const PolygonOptions& options) {
     RecordOffset bestLine = kNoRecord;
     float best = std::numeric_limits<float>::max();
-    forTilesAround(store, seed, kPickWindow, [&](RecordOffset off) {
+    ForTilesAround(store, seed, kPickWindow, [&](RecordOffset off) {
         auto line = store.lineAt(off);
         if (!line || !line->live() || line->usablePointCount() < 2 || store.IsHiddenRecord(off) ||
             IsPolygonRecord(*line))
             return;
-        const auto s = nearestOnLine(*line, seed);
+        const auto s = NearestOnLine(*line, seed);
         if (s && s->d <= kPickWindow && s->d < best) {
             best = s->d;
             bestLine = off;
@@ -344,14 +303,14 @@ OverlayCounts CreateOverlayPoints(VectorStore& store, float tieDistance) {
         auto line = store.lineAt(off);
         const VecPoint e = atEnd ? line->last() : line->first();
         RecordOffset target = kNoRecord;
-        Segment hit;
-        forTilesAround(store, e, tieDistance, [&](RecordOffset other) {
+        NearestPoint hit;
+        ForTilesAround(store, e, tieDistance, [&](RecordOffset other) {
             if (other == off) return;
             auto ol = store.lineAt(other);
             if (!ol || !ol->live() || ol->usablePointCount() < 2 || store.IsHiddenRecord(other) ||
                 IsPolygonRecord(*ol))
                 return;
-            const auto s = nearestOnLine(*ol, e);
+            const auto s = NearestOnLine(*ol, e);
             if (s && s->d <= tieDistance && (target == kNoRecord || s->d < hit.d)) {
                 target = other;
                 hit = *s;
@@ -372,12 +331,12 @@ OverlayCounts CreateOverlayPoints(VectorStore& store, float tieDistance) {
         } else {
             // Split the other line at q: one piece up to q, one from q on.
             pts.clear();
-            for (int i = 0; i <= hit.index; ++i) pts.push_back(tl->point(static_cast<size_t>(i)));
+            for (int i = 0; i <= hit.segment; ++i) pts.push_back(tl->point(static_cast<size_t>(i)));
             const size_t cut = pts.size();
             if (!(pts.back() == q)) pts.push_back(q);
             const size_t secondStart = pts.size() - 1;
-            for (int i = hit.index + 1; i < tn; ++i)
-                if (!(i == hit.index + 1 && tl->point(static_cast<size_t>(i)) == q)) pts.push_back(tl->point(static_cast<size_t>(i)));
+            for (int i = hit.segment + 1; i < tn; ++i)
+                if (!(i == hit.segment + 1 && tl->point(static_cast<size_t>(i)) == q)) pts.push_back(tl->point(static_cast<size_t>(i)));
             (void)cut;
             const AttributeBlock attr = tl->attributes();
             const LineStyle style{tl->symbolNumber(), 0, tl->lineWidth()};
@@ -641,13 +600,13 @@ long BoundaryPointsAtCrossings(VectorStore& store, const BitPlane& thinned, cons
             int branches = 0;
             std::vector<std::pair<VecPoint, int>> ends;  // line ends near c, with how many lines end there
             std::set<RecordOffset> seen;
-            forTilesAround(store, c, kNear, [&](RecordOffset off) {
+            ForTilesAround(store, c, kNear, [&](RecordOffset off) {
                 if (static_cast<size_t>(off) >= used || !seen.insert(off).second) return;
                 auto line = store.lineAt(off);
                 if (!line || !line->live() || line->usablePointCount() < 2 || store.IsHiddenRecord(off) ||
                     IsPolygonRecord(*line))
                     return;
-                const auto s = nearestOnLine(*line, c);
+                const auto s = NearestOnLine(*line, c);
                 if (!s || s->d > kNear) return;
                 const VecPoint f = line->first(), l = line->last();
                 const bool nearF = Distance(f.x, f.y, c.x, c.y) <= kNear, nearL = Distance(l.x, l.y, c.x, c.y) <= kNear;

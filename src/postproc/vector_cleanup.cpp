@@ -10,6 +10,7 @@
 #include "raster/raster_image.h"
 #include "vector/vector_geometry.h"
 #include "vector/vector_store.h"
+#include "postproc/store_search.h"
 #include "vectorize/crossing_joiner.h"
 
 namespace kestrik {
@@ -62,21 +63,6 @@ bool endIsFree(const VectorStore& store, RecordOffset off, const ConstLineRecord
     if (node != 0) return false;
     const VecPoint p = atEnd ? line.last() : line.first();
     return !store.EndIsShared(p.x, p.y, off);
-}
-
-template <typename Fn>
-void forTilesAround(const VectorStore& store, VecPoint p, float reach, Fn&& fn) {
-    const float w = static_cast<float>(store.sheetWidth()) - 1, h = static_cast<float>(store.sheetHeight()) - 1;
-    const float xa = std::clamp(p.x - reach, 0.0f, std::max(w, 0.0f)), xb = std::clamp(p.x + reach, 0.0f, std::max(w, 0.0f));
-    const float ya = std::clamp(p.y - reach, 0.0f, std::max(h, 0.0f)), yb = std::clamp(p.y + reach, 0.0f, std::max(h, 0.0f));
-    const TileIndex& index = store.tileIndex();
-    for (int r = tileRowOf(ya); r <= tileRowOf(yb); ++r)
-        for (int c = tileColumnOf(xa); c <= tileColumnOf(xb); ++c) {
-            const int64_t s = index.slotOf(c, r);
-            if (s < 0) continue;
-            const TileSlot slot = index.slot(static_cast<size_t>(s));
-            for (size_t i = 0; i < slot.count; ++i) fn(static_cast<RecordOffset>(index.entry(static_cast<size_t>(s), i).record));
-        }
 }
 
 }  // namespace
@@ -221,7 +207,7 @@ CleanupCounts JoinEndPoints(VectorStore& store, int scope) {
     };
     auto gather = [&](VecPoint p) {
         cluster.clear();
-        forTilesAround(store, p, static_cast<float>(scope), [&](RecordOffset off) {
+        ForTilesAround(store, p, static_cast<float>(scope), [&](RecordOffset off) {
             if (cluster.size() >= kMaxClusterEnds) return;
             auto l = visible(off);
             if (!l) return;
