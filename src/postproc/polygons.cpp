@@ -292,6 +292,39 @@ TracedRing TraceRingAt(VectorStore& store, VecPoint seed, bool create, const Pol
     return TraceRing(store, bestLine, seed, create, options);
 }
 
+RecordOffset AssignPolygonAttributes(VectorStore& store, VecPoint at, const AttributeBlock& attributes) {
+    RecordOffset best = kNoRecord;
+    double bestArea = 0;
+    std::vector<VecPoint> ring;
+    std::set<RecordOffset> seen;
+    // A polygon that holds the point crosses the row of the point in a tile of that
+    // row; every such tile is searched.
+    for (int c = 0; c < static_cast<int>(store.tileColumns()); ++c) {
+        const int64_t s = store.tileIndex().slotOf(c, tileRowOf(at.y));
+        if (s < 0) continue;
+        const TileSlot slot = store.tileIndex().slot(static_cast<size_t>(s));
+        for (size_t i = 0; i < slot.count; ++i) {
+            const auto off = static_cast<RecordOffset>(store.tileIndex().entry(static_cast<size_t>(s), i).record);
+            if (!seen.insert(off).second) continue;
+            auto l = store.lineAt(off);
+            if (!l || !IsPolygonRecord(*l) || store.IsHiddenRecord(off)) continue;
+            ring.clear();
+            for (int k = 0; k < l->usablePointCount(); ++k) ring.push_back(l->point(static_cast<size_t>(k)));
+            if (!PointInRing(ring, at)) continue;
+            const double area = RingArea(ring);
+            if (best == kNoRecord || area < bestArea) {
+                best = off;
+                bestArea = area;
+            }
+        }
+    }
+    if (best != kNoRecord) {
+        store.lineAt(best)->setAttributes(attributes);
+        store.setModified(true);
+    }
+    return best;
+}
+
 OverlayCounts CreateOverlayPoints(VectorStore& store, float tieDistance) {
     OverlayCounts counts;
     const size_t used = store.usedSize();

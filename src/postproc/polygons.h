@@ -84,6 +84,10 @@ TracedRing TraceRing(VectorStore& store, RecordOffset seedLine, VecPoint seed, b
 // window around `seed`; no line there gives an empty, open result.
 TracedRing TraceRingAt(VectorStore& store, VecPoint seed, bool create, const PolygonOptions& options);
 
+// Gives `attributes` to the smallest polygon whose ring holds `at` (the polygon
+// trace's right button). The polygon found, or kNoRecord.
+RecordOffset AssignPolygonAttributes(VectorStore& store, VecPoint at, const AttributeBlock& attributes);
+
 // Even-odd test of `p` against the closed ring (every crossing counts).
 bool PointInRing(const std::vector<VecPoint>& ring, VecPoint p);
 // Area of a closed ring (absolute value, square pixels).

@@ -175,6 +175,12 @@ bool ViewInput::key(int code, int mx, int my) {
                                          : 0);
             return true;
         }
+        case scan::kEnter:
+            if (m_tools.current() && m_tools.current()->finish()) {
+                redraw();
+                return true;
+            }
+            return false;
         case scan::kDelete: {
             AttributeBlock unused;
             EditContext e = m_ctx.editContext();
