@@ -98,6 +98,7 @@ int runPolygons(const std::vector<std::string>& args) {
     if (build) {
         const PolygonCounts c = ConstructPolygons(*store, options, json ? nullptr : &op);
         report.integer("polygons_added", c.added).integer("rings_already_stored", c.duplicates);
+        report.integer("rings_touching_themselves", c.notSimple);
     }
     const AttributeBlock pointTemplate = AttributeBlock::defaults(0, 0xFFFFFF);
     if (boundary == "vertices") report.integer("boundary_points_added", BoundaryPointsOnLines(*store, pointTemplate));

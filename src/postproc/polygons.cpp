@@ -169,7 +169,8 @@ TracedRing RingTracer::trace(RecordOffset seedLine, VecPoint seed, bool create) 
         return out;
     }
     out.seedInside = PointInRing(out.points, seed);
-    if (create && out.seedInside) {
+    out.simple = RingIsSimple(out.points);
+    if (create && out.seedInside && out.simple) {
         const auto key = ringKey(out.points);
         if (m_keys && m_keys->count(key)) {
             buf.clear();
@@ -202,6 +203,43 @@ void removeLineEntries(VectorStore& store, RecordOffset off) {
 
 bool IsPolygonRecord(const ConstLineRecord& line) {
     return line.live() && line.isClosedShape() && (line.labelX() > 0 || line.labelY() > 0);
+}
+
+bool RingIsSimple(const std::vector<VecPoint>& ring) {
+    const size_t n = ring.size() >= 2 && ring.front() == ring.back() ? ring.size() - 1 : ring.size();
+    if (n < 3) return false;
+    std::set<std::pair<float, float>> seen;
+    for (size_t i = 0; i < n; ++i)
+        if (!seen.emplace(ring[i].x, ring[i].y).second) return false;  // the ring touches itself
+    // Segments sorted by their left end; each is tested against those that overlap it in x.
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    auto seg = [&](size_t i) { return std::pair<VecPoint, VecPoint>{ring[i], ring[(i + 1) % n]}; };
+    auto minX = [&](size_t i) { return std::min(ring[i].x, ring[(i + 1) % n].x); };
+    auto maxX = [&](size_t i) { return std::max(ring[i].x, ring[(i + 1) % n].x); };
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return minX(a) < minX(b); });
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = order[k];
+        const auto [a0, a1] = seg(i);
+        for (size_t m = k + 1; m < n && minX(order[m]) <= maxX(i); ++m) {
+            const size_t j = order[m];
+            if (j == (i + 1) % n || i == (j + 1) % n) continue;  // neighbours share a vertex
+            const auto [b0, b1] = seg(j);
+            const double d1 = cross(double(a1.x) - a0.x, double(a1.y) - a0.y, double(b0.x) - a0.x, double(b0.y) - a0.y);
+            const double d2 = cross(double(a1.x) - a0.x, double(a1.y) - a0.y, double(b1.x) - a0.x, double(b1.y) - a0.y);
+            const double d3 = cross(double(b1.x) - b0.x, double(b1.y) - b0.y, double(a0.x) - b0.x, double(a0.y) - b0.y);
+            const double d4 = cross(double(b1.x) - b0.x, double(b1.y) - b0.y, double(a1.x) - b0.x, double(a1.y) - b0.y);
+            if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return false;
+            // A vertex lying on another segment (collinear touch) also makes the ring invalid.
+            auto onSeg = [](VecPoint p, VecPoint s0, VecPoint s1, double d) {
+                return d == 0 && p.x >= std::min(s0.x, s1.x) && p.x <= std::max(s0.x, s1.x) &&
+                       p.y >= std::min(s0.y, s1.y) && p.y <= std::max(s0.y, s1.y);
+            };
+            if (onSeg(b0, a0, a1, d1) || onSeg(b1, a0, a1, d2) || onSeg(a0, b0, b1, d3) || onSeg(a1, b0, b1, d4))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool PointInRing(const std::vector<VecPoint>& ring, VecPoint p) {
@@ -254,6 +292,7 @@ PolygonCounts ConstructPolygons(VectorStore& store, const PolygonOptions& option
         for (VecPoint s : {s1, s2}) {
             const TracedRing r = tracer.trace(*off, s, true);
             if (r.added) ++counts.added;
+            else if (r.closed && r.seedInside && !r.simple) ++counts.notSimple;
             else if (r.closed && r.seedInside) ++counts.duplicates;
         }
         // Seeded lines stay in play for later rings: a ring walked from another of

@@ -56,13 +56,14 @@ struct PolygonOptions {
 struct PolygonCounts {
     long added = 0;       // polygons stored
     long duplicates = 0;  // closed rings found that an earlier polygon already holds
+    long notSimple = 0;   // rings around a seed that touch or cross themselves (seeds, not faces)
 };
 
 // A polygon record: a live closed line with a label point (labelX > 0 or labelY > 0).
 bool IsPolygonRecord(const ConstLineRecord& line);
 
-// Every line that is closed or shared at both ends seeds a ring on each side; closed
-// rings with their seed inside are stored as polygons, one per ring: a ring that a
+// Every line that is closed or shared at both ends seeds a ring on each side; simple
+// closed rings with their seed inside are stored as polygons, one per ring: a ring that a
 // polygon of the store already holds (also from an earlier run) is not stored again.
 // Progress goes to `op` (may be null).
 PolygonCounts ConstructPolygons(VectorStore& store, const PolygonOptions& options, Operator* op);
@@ -71,6 +72,7 @@ PolygonCounts ConstructPolygons(VectorStore& store, const PolygonOptions& option
 struct TracedRing {
     bool closed = false;          // the walk came back to its first point
     bool seedInside = false;      // closed, and the seed lies inside the ring
+    bool simple = false;          // closed without touching or crossing itself
     bool added = false;           // stored as a polygon
     std::vector<VecPoint> points; // the ring (closed: first = last); an open walk as far as it went
 };
@@ -87,6 +89,12 @@ TracedRing TraceRingAt(VectorStore& store, VecPoint seed, bool create, const Pol
 // Gives `attributes` to the smallest polygon whose ring holds `at` (the polygon
 // trace's right button). The polygon found, or kNoRecord.
 RecordOffset AssignPolygonAttributes(VectorStore& store, VecPoint at, const AttributeBlock& attributes);
+
+// A closed ring that neither crosses nor touches itself (no repeated vertex, no
+// vertex on another segment, no two segments crossing). Only such rings are stored
+// as polygons: a face whose boundary touches itself (an attached loop, a hole hung on
+// its outline) cannot be one closed line.
+bool RingIsSimple(const std::vector<VecPoint>& ring);
 
 // Even-odd test of `p` against the closed ring (every crossing counts).
 bool PointInRing(const std::vector<VecPoint>& ring, VecPoint p);

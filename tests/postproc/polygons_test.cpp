@@ -47,6 +47,21 @@ TEST(PointInRing, CountsEveryCrossingOnConcaveRings) {
     EXPECT_DOUBLE_EQ(RingArea(u), 400.0 * 200 - 200.0 * 140);
 }
 
+TEST(RingIsSimple, RefusesRingsThatTouchOrCrossThemselves) {
+    struct Case {
+        const char* name;
+        std::vector<VecPoint> ring;
+        bool simple;
+    } cases[] = {
+        {"square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true},
+        {"U", testing::parcelTruth()[8], true},
+        {"bow tie", {{0, 0}, {10, 10}, {10, 0}, {0, 10}}, false},
+        {"pinched at a vertex", {{0, 0}, {10, 0}, {10, 10}, {5, 5}, {8, 2}, {2, 2}, {5, 5}, {0, 10}}, false},
+        {"vertex on a segment", {{0, 0}, {10, 0}, {10, 10}, {5, 0}, {0, 10}}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RingIsSimple(closedRing(c.ring)), c.simple) << c.name;
+}
+
 TEST(ConstructPolygons, ParcelSheetGivesExactlyTheTruthParcelsOnce) {
     VectorStore store(smallSheet());
     testing::addParcelSheet(store);
