@@ -63,6 +63,24 @@ private:
         const uint8_t layer = line.layer();
         return layer >= kTableLayers || m_options.layerTakesPart[layer];
     }
+    // Another line (live, or already in this ring) ends exactly at p: the walk can go
+    // on from there. Lines of the ring count, so that a line leading back to one of
+    // them is not taken for a dead end.
+    bool endTouchesAnother(VecPoint p, RecordOffset self) const {
+        const int64_t s = m_store.tileIndex().slotOf(tileColumnOf(p.x), tileRowOf(p.y));
+        if (s < 0) return false;
+        const TileSlot slot = m_store.tileIndex().slot(static_cast<size_t>(s));
+        for (size_t i = 0; i < slot.count; ++i) {
+            const auto off = static_cast<RecordOffset>(m_store.tileIndex().entry(static_cast<size_t>(s), i).record);
+            if (off == self) continue;
+            auto l = m_store.lineAt(off);
+            if (!l || (l->deleted() != 0 && l->deleted() != kMark) || l->usablePointCount() < 2 ||
+                m_store.IsHiddenRecord(off) || IsPolygonRecord(*l))
+                continue;
+            if (l->first() == p || l->last() == p) return true;
+        }
+        return false;
+    }
     void mark(RecordOffset off) {
         m_store.setDeletedOf(off, kMark);
         m_ringLines.push_back(off);
@@ -130,7 +148,7 @@ TracedRing RingTracer::trace(RecordOffset seedLine, VecPoint seed, bool create) 
             if ((f == e) == (l == e)) continue;  // exactly one end at E
             const bool touchesWithLast = l == e;
             const VecPoint far = touchesWithLast ? f : l;
-            if (!(far == buf[0]) && !m_store.EndIsShared(far.x, far.y, off)) continue;  // a dead end
+            if (!(far == buf[0]) && !endTouchesAnother(far, off)) continue;  // a dead end
             const int cn = c->usablePointCount();
             VecPoint dir = touchesWithLast ? c->point(static_cast<size_t>(cn - 2)) : c->point(1);
             if (dir == e && cn > 2) dir = touchesWithLast ? c->point(static_cast<size_t>(cn - 3)) : c->point(2);
