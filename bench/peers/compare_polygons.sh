@@ -46,8 +46,8 @@ timed "polygons --build" "$cli" polygons noded.vec --build --layer 90 -o built.v
 "$cli" export noded.vec --format mif -o noded.mif >/dev/null 2>&1
 "$cli" export built.vec --format mif -o built.mif >/dev/null 2>&1
 timed "GDAL ST_Polygonize" ogrinfo -ro -q noded.mif -dialect SQLite -sql \
-    "SELECT ST_NumGeometries(ST_Polygonize(geometry)) AS gdal_polygons, ST_Area(ST_Polygonize(geometry)) AS gdal_area FROM (SELECT ST_Union(geometry) AS geometry FROM noded)" 2>/dev/null |
-    grep '='
+    "SELECT ST_NumGeometries(ST_Polygonize(geometry)) AS gdal_polygons, ST_Area(ST_Polygonize(geometry)) AS gdal_area FROM (SELECT ST_Union(geometry) AS geometry FROM noded)" >gdal.txt
+grep '=' gdal.txt
 ogrinfo -ro -q built.mif -dialect SQLite -sql \
     "SELECT COUNT(*) AS our_polygons, SUM(ST_IsValid(MakePolygon(geometry))) AS valid, SUM(ST_Area(MakePolygon(geometry))) AS our_area FROM built WHERE TRIM(LayerNo)='90'" 2>/dev/null |
     grep '='
