@@ -41,13 +41,7 @@ void AddPostprocTools(ToolSet& tools, CommandHost& host) {
         t->tidy = [&host](VecPoint click, bool deleteFirst) {
             VectorStore* s = host.doc.store();
             if (!s) return false;
-            const Settings& st = host.doc.settings();
-            VectorizeSettings v;
-            v.mapType = st.mapType;
-            v.crossingTreatment = st.crossingTreatment;
-            v.maxGap = st.maxGap;
-            v.snapHorizontalVertical = st.snapHorizontalVertical;
-            return TidyCrossingAt(*s, v, click, deleteFirst);
+            return TidyCrossingAt(*s, host.doc.vectorizeSettings(), click, deleteFirst);
         };
     }
     if (auto* t = dynamic_cast<TidyStraightCrossingsTool*>(tools.tool(kToolTidyStraightCrossings))) {

@@ -233,6 +233,12 @@ void ForEachVectorizeSetting(Settings& kept, VectorizeSettings& used, F f) {
 }
 }  // namespace
 
+VectorizeSettings Document::vectorizeSettings() {
+    VectorizeSettings s;
+    ForEachVectorizeSetting(m_settings, s, [](auto& kept, auto& used) { used = kept; });
+    return s;
+}
+
 bool Document::AutoVectorizeCommand(Operator& op, const SheetRect& range) {
     VectorizeDocument& v = m_vectorize;
     if (RasterImage* r = m_raster.rasterHandle(); !r) {

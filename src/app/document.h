@@ -107,6 +107,9 @@ public:
     // into the store. The settings answered are kept in the settings block. False when
     // nothing ran.
     bool AutoVectorizeCommand(Operator& op, const SheetRect& range);
+    // The vectorization settings as the settings block holds them (the clean-up passes
+    // run the vectorization's joining with them).
+    VectorizeSettings vectorizeSettings();
 
     // Symbol libraries: the name table at start-up, the point library with the first
     // opened raster, the line library of the settings' map scale. Missing files are

@@ -18,21 +18,6 @@ namespace {
 
 bool HasStore(const CommandHost& host) { return host.doc.store() != nullptr; }
 
-// The joining and deletion passes read the map type, the crossing treatment and the
-// thresholds from the settings block.
-VectorizeSettings JoinerSettings(const Settings& s) {
-    VectorizeSettings v;
-    v.regionMode = s.regionMode;
-    v.mapType = s.mapType;
-    v.crossingTreatment = s.crossingTreatment;
-    v.maxGap = s.maxGap;
-    v.maxShortLine = s.maxShortLine;
-    v.charSize = s.charSize;
-    v.snapHorizontalVertical = s.snapHorizontalVertical;
-    v.snapRightAngles = s.snapRightAngles;
-    return v;
-}
-
 // Asks for a threshold starting at `current`; the accepted integer part, or nothing
 // (cancelled, no effect, or refused with the form's message).
 std::optional<int> AskThreshold(CommandHost& host, const char* label, int current, int lo, int hi,
@@ -65,7 +50,7 @@ void DeleteShortLines(CommandHost& host) {
     s.maxShortLine = static_cast<int16_t>(*limit);
     {
         WaitCursor wait(host.op);
-        DeleteShortLinesPass(*host.doc.store(), JoinerSettings(s), *limit);
+        DeleteShortLinesPass(*host.doc.store(), host.doc.vectorizeSettings(), *limit);
     }
     host.redraw();
 }
@@ -76,7 +61,7 @@ void RunConnect(CommandHost& host, int gap) {
         // The joining measures ink along each gap, one bit per pixel: only a binary
         // raster is lent to it.
         const BitPlane raster = JoiningRaster(host.doc.raster());
-        ConnectBrokenLinesPass(*host.doc.store(), JoinerSettings(host.doc.settings()), gap, raster, &host.op);
+        ConnectBrokenLinesPass(*host.doc.store(), host.doc.vectorizeSettings(), gap, raster, &host.op);
     }
     ReportStoreError(host);
     host.redraw();
@@ -102,7 +87,7 @@ void DeleteCharacters(CommandHost& host) {
     s.charSize = static_cast<int16_t>(*size);
     {
         WaitCursor wait(host.op);
-        DeleteCharactersPass(*host.doc.store(), JoinerSettings(s), *size);
+        DeleteCharactersPass(*host.doc.store(), host.doc.vectorizeSettings(), *size);
     }
     host.redraw();
 }
