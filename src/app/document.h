@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/config_paths.h"
@@ -17,6 +18,7 @@
 #include "postproc/checked_join.h"
 #include "raster/raster_document.h"
 #include "raster/raster_image.h"
+#include "raster/thin_commands.h"
 #include "vector/store_environment.h"
 #include "vectorize/vectorization_driver.h"
 #include "view/sheet_painter.h"
@@ -110,6 +112,9 @@ public:
     // The vectorization settings as the settings block holds them (the clean-up passes
     // run the vectorization's joining with them).
     VectorizeSettings vectorizeSettings();
+    // The raster as the thinning commands take it (its path, depth, pixels and a 1-bit
+    // header), and the thinning settings of the settings block; nullopt without a raster.
+    std::optional<ThinRasterTarget> thinTarget(ThinSettings& settings);
 
     // Symbol libraries: the name table at start-up, the point library with the first
     // opened raster, the line library of the settings' map scale. Missing files are

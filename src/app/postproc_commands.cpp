@@ -150,20 +150,12 @@ void PointsAtCrossings(CommandHost& host) {
         host.op.message(kPleaseOpenFile, MessageIcon::Warning);
         return;
     }
-    RasterImage* raster = doc.rasterDocument().rasterHandle();
-    if (!raster) return;
-    ThinRasterTarget target;
-    target.path = doc.currentPath();
-    target.bitsPerPixel = static_cast<int>(raster->bitsPerPixel());
-    target.pixels = raster->bitPlane();
-    target.header = oneBitBitmapHeader(raster->width(), raster->height());
     ThinSettings ts;
-    ts.regionMode = doc.settings().regionMode;
-    ts.mapType = doc.settings().mapType;
-    ts.spurLength = doc.settings().spurLength;
+    std::optional<ThinRasterTarget> target = doc.thinTarget(ts);
+    if (!target) return;
     std::vector<uint8_t>& skeleton = doc.rasterDocument().thinBuffer;
-    if (!ensureThinned(host.op, &target, skeleton, ts, host.redraw)) return;
-    const BitPlane thinned{skeleton.data(), target.pixels.width, target.pixels.height, target.pixels.stride};
+    if (!ensureThinned(host.op, &*target, skeleton, ts, host.redraw)) return;
+    const BitPlane thinned{skeleton.data(), target->pixels.width, target->pixels.height, target->pixels.stride};
     const SheetRect& range = host.tools.selectionRect;
     SelectionRect local{};
     const bool isLocal = doc.settings().regionMode == 2 && !range.empty();
