@@ -188,6 +188,18 @@ TracedRing RingTracer::trace(RecordOffset seedLine, VecPoint seed, bool create) 
     }
     out.seedInside = PointInRing(out.points, seed);
     out.simple = RingIsSimple(out.points);
+    if (out.seedInside && !out.simple) {
+        // A face whose outline touches itself (a loop hung on it, a hole attached at
+        // one point): its outer ring stands for it, as a face with an island does.
+        std::vector<VecPoint> shell = OuterRingAround(out.points, seed);
+        if (!shell.empty() && RingIsSimple(shell)) {
+            out.points = std::move(shell);
+            out.simple = true;
+            out.pinched = true;
+            buf.clear();
+            for (VecPoint p : out.points) buf.push(p);
+        }
+    }
     if (create && out.seedInside && out.simple) {
         const auto key = ringKey(out.points);
         if (m_keys && m_keys->count(key)) {
@@ -221,6 +233,37 @@ void removeLineEntries(VectorStore& store, RecordOffset off) {
 
 bool IsPolygonRecord(const ConstLineRecord& line) {
     return line.live() && line.isClosedShape() && (line.labelX() > 0 || line.labelY() > 0);
+}
+
+std::vector<VecPoint> OuterRingAround(std::vector<VecPoint> ring, VecPoint seed) {
+    for (;;) {
+        const size_t n = ring.size();
+        if (n < 4 || !(ring.front() == ring.back())) return {};
+        // The first vertex the ring passes twice (the closing point aside).
+        std::map<std::pair<float, float>, size_t> at;
+        size_t i = 0, j = 0;
+        for (size_t k = 0; k + 1 < n && j == 0; ++k) {
+            auto [it, fresh] = at.emplace(std::make_pair(ring[k].x, ring[k].y), k);
+            if (!fresh) {
+                i = it->second;
+                j = k;
+            }
+        }
+        if (j == 0) return ring;
+        // Two closed parts: the loop from i to j, and the rest.
+        std::vector<VecPoint> loop(ring.begin() + static_cast<std::ptrdiff_t>(i), ring.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+        std::vector<VecPoint> rest(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        rest.insert(rest.end(), ring.begin() + static_cast<std::ptrdiff_t>(j) + 1, ring.end());
+        const bool inLoop = loop.size() >= 4 && PointInRing(loop, seed);
+        const bool inRest = rest.size() >= 4 && PointInRing(rest, seed);
+        if (inLoop == inRest) {
+            // Both or neither: the larger part encloses the other.
+            if (!inLoop) return {};
+            ring = RingArea(loop) >= RingArea(rest) ? std::move(loop) : std::move(rest);
+        } else {
+            ring = inLoop ? std::move(loop) : std::move(rest);
+        }
+    }
 }
 
 bool RingIsSimple(const std::vector<VecPoint>& ring) {

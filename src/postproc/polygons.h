@@ -73,6 +73,7 @@ struct TracedRing {
     bool closed = false;          // the walk came back to its first point
     bool seedInside = false;      // closed, and the seed lies inside the ring
     bool simple = false;          // closed without touching or crossing itself
+    bool pinched = false;         // the walk touched itself; `points` is the outer ring
     bool added = false;           // stored as a polygon
     std::vector<VecPoint> points; // the ring (closed: first = last); an open walk as far as it went
 };
@@ -92,9 +93,14 @@ RecordOffset AssignPolygonAttributes(VectorStore& store, VecPoint at, const Attr
 
 // A closed ring that neither crosses nor touches itself (no repeated vertex, no
 // vertex on another segment, no two segments crossing). Only such rings are stored
-// as polygons: a face whose boundary touches itself (an attached loop, a hole hung on
-// its outline) cannot be one closed line.
+// as polygons: a face whose outline touches itself (an attached loop, a hole hung on
+// its outline) is stored as its outer ring, and one that crosses itself not at all.
 bool RingIsSimple(const std::vector<VecPoint>& ring);
+
+// The outer ring of a closed walk that passes a vertex more than once: the walk is
+// cut at each repeated vertex and the part that holds the seed is kept (the larger
+// one when both do). Empty when the seed lies in neither part.
+std::vector<VecPoint> OuterRingAround(std::vector<VecPoint> ring, VecPoint seed);
 
 // Even-odd test of `p` against the closed ring (every crossing counts).
 bool PointInRing(const std::vector<VecPoint>& ring, VecPoint p);

@@ -2,6 +2,7 @@
 // overlay points and the two kinds of boundary points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/ascii_raster.h"
@@ -119,6 +120,25 @@ TEST(ConstructPolygons, ClosedDiamondWhoseFirstSegmentRunsDownLeft) {
     VectorStore store(smallSheet());
     addLine(store, {{300, 200}, {200, 300}, {300, 400}, {400, 300}, {300, 200}});
     EXPECT_EQ(ConstructPolygons(store, PolygonOptions{}, nullptr).added, 1);
+}
+
+TEST(ConstructPolygons, AFaceWithALoopHungOnItsOutlineIsStoredAsItsOuterRing) {
+    // A square of two lines and a triangle of two lines hung on its corner (200, 200):
+    // the walk round the face between them passes that corner twice. Both faces are
+    // stored, the outer one as the square.
+    VectorStore store(smallSheet());
+    addLine(store, {{100, 100}, {200, 100}, {200, 200}});
+    addLine(store, {{100, 100}, {100, 200}, {200, 200}});  // both square lines end at the corner
+    addLine(store, {{200, 200}, {170, 190}, {180, 170}});
+    addLine(store, {{180, 170}, {200, 200}});
+    EXPECT_EQ(ConstructPolygons(store, PolygonOptions{}, nullptr).added, 2);
+    std::vector<double> areas;
+    for (RecordOffset off : polygonsOf(store)) areas.push_back(RingArea(pointsOf(store, off)));
+    std::sort(areas.begin(), areas.end());
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_NEAR(areas[0], 350.0, 1e-3);
+    EXPECT_NEAR(areas[1], 10000.0, 1e-3);
+    EXPECT_EQ(ConstructPolygons(store, PolygonOptions{}, nullptr).added, 0);
 }
 
 TEST(ConstructPolygons, ClosedLineAndLooseLines) {
