@@ -4,6 +4,12 @@
 #include "app/document.h"
 #include "raster/thin_commands.h"
 #include "view/digitizing_tools.h"
+#include "postproc/checked_join.h"
+#include "postproc/crossing_tidy.h"
+#include "postproc/line_merge.h"
+#include "postproc/polygons.h"
+#include "vector/vector_store.h"
+#include "view/postproc_tools.h"
 #include "view/tool_set.h"
 
 namespace kestrik {
@@ -50,6 +56,75 @@ void InstallDigitizingHooks(ToolSet& tools, CommandHost& host) {
         RasterImage* editable = doc.rasterDocument().rasterHandle();
         return editable && editable->bitPlane().isInk(static_cast<int32_t>(x), static_cast<int32_t>(y));
     };
+    // Enter stores the line; once a second sheet has been joined to this one, through
+    // the attribute-checked join of the edge matching.
+    h.storeLine = [&host](bool close) {
+        VectorStore* s = host.doc.store();
+        if (!s) return false;
+        if (!SecondSheetJoined(*s)) return StoreDigitizedLine(host.tools, close);
+        const CheckedJoinResult r = AddCheckedDigitizedLine(*s, host.doc.joinChecks(), host.tools.attributes.line, &host.op);
+        s->tracker().pieceStart = 0;
+        if (r != CheckedJoinResult::Added) return false;
+        s->AutosaveTick();
+        return true;
+    };
+}
+
+// Post-processing: the polygon trace, the crossing tools and the line tools.
+void AddPostprocTools(ToolSet& tools, CommandHost& host) {
+    if (auto* t = dynamic_cast<PolygonTraceTool*>(tools.tool(kToolPolygonTrace))) {
+        t->trace = [&host](VecPoint seed, bool store) {
+            TracedOutline out;
+            VectorStore* s = host.doc.store();
+            if (!s) return out;
+            PolygonOptions o;
+            o.attributes = host.tools.attributes.line;
+            const TracedRing r = TraceRingAt(*s, seed, store, o);
+            out.closed = r.closed && r.seedInside;
+            out.points = r.points;
+            // An open walk is shown closed back to its start through the seed.
+            if (!r.closed && !out.points.empty()) {
+                out.points.push_back(out.points.front());
+                out.points.push_back(seed);
+            }
+            return out;
+        };
+        t->assign = [&host](VecPoint at, const AttributeBlock& a) {
+            VectorStore* s = host.doc.store();
+            return s && AssignPolygonAttributes(*s, at, a) != kNoRecord;
+        };
+    }
+    if (auto* t = dynamic_cast<TidyCrossingsTool*>(tools.tool(kToolTidyCrossings))) {
+        t->tidy = [&host](VecPoint click, bool deleteFirst) {
+            VectorStore* s = host.doc.store();
+            if (!s) return false;
+            return TidyCrossingAt(*s, host.doc.vectorizeSettings(), click, deleteFirst);
+        };
+    }
+    if (auto* t = dynamic_cast<TidyStraightCrossingsTool*>(tools.tool(kToolTidyStraightCrossings))) {
+        t->tidy = [&host](VecPoint click, bool clickIsCrossing) {
+            VectorStore* s = host.doc.store();
+            return s && TidyStraightCrossingAt(*s, click, clickIsCrossing);
+        };
+    }
+    if (auto* t = dynamic_cast<MergeVectorsTool*>(tools.tool(kToolMergeVectors))) {
+        t->append = [&host](RecordOffset line) {
+            VectorStore* s = host.doc.store();
+            return s && AppendLineToBuffer(*s, line);
+        };
+        t->store = [&host](const std::vector<RecordOffset>& merged, bool deleteMerged) {
+            VectorStore* s = host.doc.store();
+            if (!s) return false;
+            return StoreMergedLine(*s, merged, deleteMerged, host.doc.joinChecks(), host.tools.attributes.line,
+                                   &host.op) == CheckedJoinResult::Added;
+        };
+    }
+    if (auto* t = dynamic_cast<JoinTwoSegmentsTool*>(tools.tool(kToolJoinTwoSegments))) {
+        t->join = [&host](RecordOffset a, RecordOffset b) {
+            VectorStore* s = host.doc.store();
+            return s && JoinTwoLines(*s, a, b, host.doc.joinChecks(), &host.op) != CheckedJoinResult::StoreError;
+        };
+    }
 }
 
 }  // namespace
@@ -58,6 +133,7 @@ void AddAppTools(ToolSet& tools, CommandHost& host) {
     // Each area that needs a tool hook installs it here.
     // Interactive tracing, the vector pen and the vector eraser.
     InstallDigitizingHooks(tools, host);
+    AddPostprocTools(tools, host);
 }
 
 }  // namespace kestrik

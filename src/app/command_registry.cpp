@@ -4,6 +4,7 @@
 #include "app/raster_commands.h"
 #include "app/file_commands.h"
 #include "app/mosaic_commands.h"
+#include "app/postproc_commands.h"
 
 namespace kestrik {
 
@@ -28,6 +29,7 @@ CommandRegistry& CoreCommands() {
         AddRasterCommands(r);
         AddFileCommands(r);
         AddMosaicCommands(r);
+        AddPostprocCommands(r);
         return r;
     }();
     return registry;

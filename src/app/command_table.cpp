@@ -74,7 +74,7 @@ constexpr std::array kVector = {
     kSep,
     CommandEntry{32943, "图幅接边: 选择右图幅", "Edge Matching: Right Sheet", ""},
     CommandEntry{32944, "图幅接边: 选择下图幅", "Edge Matching: Lower Sheet", ""},
-    CommandEntry{32945, "图幅接边: 自动接边", "Edge Matching: Match", ""},
+    CommandEntry{32945, "接边线的属性要求", "Define join attribute", ""},
     CommandEntry{33018, "图幅接边: 接边参数", "Edge Matching: Options", ""},
     CommandEntry{32940, "图幅接边: 检查", "Edge Matching: Check", ""},
     CommandEntry{32941, "图幅接边: 保存", "Edge Matching: Save", ""},
@@ -161,16 +161,16 @@ constexpr std::array kDisplay = {
 
 constexpr std::array kPostprocess = {
     CommandEntry{33001, "删除字符", "Delete Characters", ""},
-    CommandEntry{32772, "删除短线", "Delete Short Lines", ""},
-    CommandEntry{32781, "连接断线", "Connect Broken Lines", ""},
-    CommandEntry{32983, "连接零距离断线", "Connect Zero-Gap Breaks", ""},
-    CommandEntry{32953, "直线化", "Straighten", ""},
-    CommandEntry{32957, "合并端点", "Merge End Points", ""},
+    CommandEntry{32772, "删除短线", "Delete short_line", ""},
+    CommandEntry{32781, "连接断线", "Connect break_line", ""},
+    CommandEntry{32983, "连接零距离断线", "Connect break_line of zero dist. ", ""},
+    CommandEntry{32953, "直线化", "Straight line", ""},
+    CommandEntry{32957, "合并端点", "Join EndPoint", ""},
     kSep,
-    CommandEntry{32958, "叠加点", "Overlay Points", ""},
-    CommandEntry{32955, "建立多边形", "Build Polygons", ""},
-    CommandEntry{32998, "生成界址点", "Boundary Points", ""},
-    CommandEntry{32999, "界址点编号", "Number Boundary Points", ""},
+    CommandEntry{32958, "产生叠压点", "Create overlay point", ""},
+    CommandEntry{32955, "构建多边形", "Construct polygon", ""},
+    CommandEntry{32998, "产生交叉点上的界址点", "Boundary points at crossings", ""},
+    CommandEntry{32999, "产生折线上的界址点", "Boundary points on polylines", ""},
 };
 
 constexpr std::array kAttribute = {

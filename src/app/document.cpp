@@ -233,6 +233,26 @@ void ForEachVectorizeSetting(Settings& kept, VectorizeSettings& used, F f) {
 }
 }  // namespace
 
+std::optional<ThinRasterTarget> Document::thinTarget(ThinSettings& settings) {
+    RasterImage* raster = m_raster.rasterHandle();
+    if (!raster) return std::nullopt;
+    ThinRasterTarget target;
+    target.path = m_path;
+    target.bitsPerPixel = static_cast<int>(raster->bitsPerPixel());
+    target.pixels = raster->bitPlane();
+    target.header = oneBitBitmapHeader(raster->width(), raster->height());
+    settings.regionMode = m_settings.regionMode;
+    settings.mapType = m_settings.mapType;
+    settings.spurLength = m_settings.spurLength;
+    return target;
+}
+
+VectorizeSettings Document::vectorizeSettings() {
+    VectorizeSettings s;
+    ForEachVectorizeSetting(m_settings, s, [](auto& kept, auto& used) { used = kept; });
+    return s;
+}
+
 bool Document::AutoVectorizeCommand(Operator& op, const SheetRect& range) {
     VectorizeDocument& v = m_vectorize;
     if (RasterImage* r = m_raster.rasterHandle(); !r) {

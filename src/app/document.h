@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/config_paths.h"
@@ -14,8 +15,10 @@
 #include "base/operator.h"
 #include "base/settings.h"
 #include "formats/export_frame.h"
+#include "postproc/checked_join.h"
 #include "raster/raster_document.h"
 #include "raster/raster_image.h"
+#include "raster/thin_commands.h"
 #include "vector/store_environment.h"
 #include "vectorize/vectorization_driver.h"
 #include "view/sheet_painter.h"
@@ -70,6 +73,9 @@ public:
     // The export options the export commands keep between runs of the session (the
     // DXF layer-name choice).
     ExportOptions& exportOptions() { return m_exportOptions; }
+    // The join checks of the join attributes form (the checked join and the seam join
+    // read them).
+    JoinChecks& joinChecks() { return m_joinChecks; }
     StoreEnvironment& environment() { return m_env; }
 
     VectorStore* store() const { return m_store.get(); }
@@ -103,6 +109,12 @@ public:
     // into the store. The settings answered are kept in the settings block. False when
     // nothing ran.
     bool AutoVectorizeCommand(Operator& op, const SheetRect& range);
+    // The vectorization settings as the settings block holds them (the clean-up passes
+    // run the vectorization's joining with them).
+    VectorizeSettings vectorizeSettings();
+    // The raster as the thinning commands take it (its path, depth, pixels and a 1-bit
+    // header), and the thinning settings of the settings block; nullopt without a raster.
+    std::optional<ThinRasterTarget> thinTarget(ThinSettings& settings);
 
     // Symbol libraries: the name table at start-up, the point library with the first
     // opened raster, the line library of the settings' map scale. Missing files are
@@ -123,6 +135,7 @@ private:
     LayerTable m_layers;
     DisplayOptions m_display;
     ExportOptions m_exportOptions;
+    JoinChecks m_joinChecks;
     StoreEnvironment m_env;
     RasterDocument m_raster;
     uint64_t m_rasterRevision = 0;

@@ -102,18 +102,10 @@ void GreyNormalise(CommandHost& host) {
 // in the settings block.
 void Thin(CommandHost& host) {
     Document& doc = host.doc;
-    RasterImage* raster = doc.rasterDocument().rasterHandle();
-    if (!raster) return;
-    ThinRasterTarget target;
-    target.path = doc.currentPath();
-    target.bitsPerPixel = static_cast<int>(raster->bitsPerPixel());
-    target.pixels = raster->bitPlane();
-    target.header = oneBitBitmapHeader(raster->width(), raster->height());
     ThinSettings s;
-    s.regionMode = doc.settings().regionMode;
-    s.mapType = doc.settings().mapType;
-    s.spurLength = doc.settings().spurLength;
-    if (!thinRasterCommand(host.op, &target, doc.rasterDocument().thinBuffer, s)) return;
+    std::optional<ThinRasterTarget> target = doc.thinTarget(s);
+    if (!target) return;
+    if (!thinRasterCommand(host.op, &*target, doc.rasterDocument().thinBuffer, s)) return;
     doc.settings().regionMode = s.regionMode;
     doc.settings().spurLength = s.spurLength;
     doc.RasterChanged(false, /*keepSkeleton=*/true);

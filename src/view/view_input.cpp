@@ -209,7 +209,14 @@ bool ViewInput::key(int code, int mx, int my) {
         case scan::kE:
         case scan::kU: {
             auto* d = dynamic_cast<DigitizingTool*>(m_tools.current());
-            if (!d) return false;
+            if (!d) {
+                // Other tools that build something (merge vectors) finish it on Enter.
+                if (code == scan::kEnter && m_tools.current() && m_tools.current()->finish()) {
+                    redraw();
+                    return true;
+                }
+                return false;
+            }
             if (code == scan::kE) return d->deleteMarkedVertex();
             if (code == scan::kU) return d->undoPiece();
             d->finishLine(code != scan::kEnter);

@@ -445,6 +445,30 @@ private slots:
         QCOMPARE(tracedLines(), 2);
     }
 
+    void postProcessingMenuAndToolsAreLive() {
+        const std::pair<int, const char*> entries[] = {
+            {33001, "删除字符"},       {32772, "删除短线"},       {32781, "连接断线"},
+            {32983, "连接零距离断线"}, {32953, "直线化"},         {32957, "合并端点"},
+            {32958, "产生叠压点"},     {32955, "构建多边形"},     {32998, "产生交叉点上的界址点"},
+            {32999, "产生折线上的界址点"},
+        };
+        for (const auto& [id, text] : entries) {
+            QAction* a = m_window->action(id);
+            QVERIFY2(a && a->isEnabled(), text);
+            QCOMPARE(a->text(), QString::fromUtf8(text));
+        }
+        for (int tool : {32905, 32914, 32924, 33004, 33012}) QVERIFY(m_window->action(tool)->isEnabled());
+        // Construct polygon runs (the sheet's lines hold no ring) and Straight line too.
+        QVERIFY(m_window->runCommand(32955));
+        QVERIFY(m_window->runCommand(32953));
+        // The polygon trace asks for its option when chosen a second time.
+        DialogAnswerer answer;
+        QVERIFY(m_window->runCommand(32905));
+        QVERIFY(answer.seen().isEmpty());
+        QVERIFY(m_window->runCommand(32905));
+        QCOMPARE(answer.seen(), QStringList{QStringLiteral("多边形跟踪")});
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<MainWindow> m_window;
