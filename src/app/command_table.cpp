@@ -123,7 +123,7 @@ constexpr std::array kRaster = {
     CommandEntry{32918, "去除斑点", "Remove Spots", ""},
     CommandEntry{32977, "去除细化影像背景", "Remove Background of Thinned Raster", ""},
     kSep,
-    CommandEntry{33040, "选择镶嵌控制点", "Select Mosaic Control Points", ""},
+    CommandEntry{33043, "选择镶嵌控制点", "Select Mosaic Control Points", ""},
     CommandEntry{32881, "影像拼接", "Mosaic", ""},
     CommandEntry{32882, "影像裁剪", "Crop", ""},
 };

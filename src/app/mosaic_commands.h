@@ -15,7 +15,7 @@ class VectorStore;
 
 namespace cmd {
 inline constexpr int kTileStatistics = 33020;
-inline constexpr int kMosaicControlPoints = 33040;  // places numbered control points for a mosaic
+inline constexpr int kMosaicControlPoints = 33043;  // places numbered control points for a mosaic
 inline constexpr int kMosaic = 32881;
 }  // namespace cmd
 
