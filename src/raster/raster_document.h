@@ -104,7 +104,9 @@ bool writeBitmapFile(const RasterImage& image, const std::string& path, std::str
 // "Gray map add index color": 8-bit rasters only; pixel values 249..255 become 248 and
 // the palette is rebuilt with markerColours.
 bool grayMapAddIndexColor(RasterDocument& doc);
-// "Decolor Raster": every byte of every row of a raster of at most 8 bits is inverted.
+// "Decolor Raster": every byte of every row of a raster of at most 8 bits is inverted;
+// a palette raster whose colour table is shorter than its depth allows maps index i to
+// colours - 1 - i instead, so no index points past the table.
 bool decolorRaster(RasterImage& raster);
 
 // Deskewing by phi radians about the first pixel of the first stored row, rows
