@@ -6,6 +6,13 @@
 
 namespace kestrik {
 
+bool hasColourPalette(const RasterImage& raster) {
+    if (raster.empty() || raster.bitsPerPixel() > 8) return false;
+    for (uint32_t i = 0; i < raster.colourCount(); ++i)
+        if (!raster.colour(i).isGray()) return true;
+    return false;
+}
+
 double clusterDistance(const SampleList& samples, bool paletteIsColour, double intensity, double redMinusBlue,
                        double redExcess) {
     double best = 99999.0;

@@ -31,6 +31,10 @@ enum class BinarizeMethod { Clustering = 0, Network = 1, Combined = 2, GrayThres
 // trunc(0.3 R + 0.59 G + 0.11 B), computed exactly.
 inline int mapLuminance(Rgb c) { return (30 * c.r + 59 * c.g + 11 * c.b) / 100; }
 
+// Whether an 8-bit raster's colour table has any entry that is not gray (red, green and
+// blue not all equal): colour palettes sample colour features, gray ones positions.
+bool hasColourPalette(const RasterImage& raster);
+
 // The cluster distance of a colour with features f to the object samples: per sample
 // the absolute feature differences sorted p1 >= p2 >= p3 give 0.923 p1 + 0.414 p2 +
 // 0.318 p3; 0 when any sample gives at most 5, else the smallest, 99999 without object

@@ -46,11 +46,30 @@ std::vector<uint8_t> waterLines(int32_t w, int32_t h, uint64_t seed) {
 
 }  // namespace
 
-ColourSheet generateColourSheet(const ColourSheetOptions& o) {
+namespace {
+void print(ColourSheet& sheet, const ColourSheetOptions& o);
+void check(const ColourSheetOptions& o) {
     if (o.width <= 0 || o.height <= 0 || o.width > 65536 || o.height > 65536)
         throw std::invalid_argument("sheet size must be 1 .. 65536 pixels a side");
     if (!(o.shade >= 0.0 && o.shade <= 0.8)) throw std::invalid_argument("shade must lie between 0 and 0.8");
-    const int32_t w = o.width, h = o.height, stride = BitPlane::strideFor(w);
+}
+}  // namespace
+
+ColourSheet printBinarySheet(const BitPlane& plane, const ColourSheetOptions& options) {
+    ColourSheetOptions o = options;
+    o.width = plane.width;
+    o.height = plane.height;
+    check(o);
+    ColourSheet sheet;
+    std::vector<uint8_t> bits(plane.bits, plane.bits + plane.byteSize());
+    sheet.inks.push_back({"brown", {110, 60, 25}, std::move(bits)});
+    print(sheet, o);
+    return sheet;
+}
+
+ColourSheet generateColourSheet(const ColourSheetOptions& o) {
+    check(o);
+    const int32_t w = o.width, h = o.height;
     SyntheticSheetOptions so;
     so.width = w;
     so.height = h;
@@ -70,6 +89,14 @@ ColourSheet generateColourSheet(const ColourSheetOptions& o) {
         for (size_t j = i + 1; j < sheet.inks.size(); ++j)
             for (size_t b = 0; b < sheet.inks[i].truth.size(); ++b)
                 sheet.inks[i].truth[b] = static_cast<uint8_t>(sheet.inks[i].truth[b] | static_cast<uint8_t>(~sheet.inks[j].truth[b]));
+    print(sheet, o);
+    return sheet;
+}
+
+namespace {
+
+void print(ColourSheet& sheet, const ColourSheetOptions& o) {
+    const int32_t w = o.width, h = o.height, stride = BitPlane::strideFor(w);
     // Padding bits stay background.
     for (ColourSheetInk& ink : sheet.inks)
         for (int32_t r = 0; r < h; ++r)
@@ -119,7 +146,8 @@ ColourSheet generateColourSheet(const ColourSheetOptions& o) {
             prev.swap(cur);
         }
     }
-    return sheet;
 }
+
+}  // namespace
 
 }  // namespace kestrik

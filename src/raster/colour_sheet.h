@@ -39,4 +39,8 @@ struct ColourSheet {
 // Throws std::invalid_argument for a size outside 1..65536 a side or a shade outside 0..0.8.
 ColourSheet generateColourSheet(const ColourSheetOptions& options);
 
+// Prints a binary sheet (ink bit 0) in one dark brown ink the same way, for a
+// true-colour "scan" of an existing sheet; its size replaces the options' size.
+ColourSheet printBinarySheet(const BitPlane& sheet, const ColourSheetOptions& options);
+
 }  // namespace kestrik
