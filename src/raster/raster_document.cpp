@@ -24,6 +24,10 @@ const std::array<Rgb, 7> markerColours = {{
 
 void RasterDocument::drop() {
     library.reset();
+    // The result and pending edits belong to the raster that goes.
+    binaryResult.clear();
+    ++resultRevision;
+    editedRect = {};
     rasterPalette.reset();
     paletteBitCount = 0;
 }

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "raster/binarization_result.h"
 #include "raster/library_image.h"
+#include "raster/raster_edit.h"
 #include "raster/raster_image.h"
 
 namespace kestrik {
@@ -56,6 +58,23 @@ struct RasterDocument {
     uint32_t rasterHeight = 0;
     bool paletteIsColour = false;
     ColourFeatureTables colourTables;
+
+    // The binarization result shown red over the raster ("result present" while it is
+    // not empty); kept apart from the raster and from the skeleton buffer. Dropped
+    // when another raster is loaded. `resultRevision` rises with every new result.
+    BinarizationResult binaryResult;
+    uint64_t resultRevision = 0;
+
+    // Hand edits of pixels (raster eraser and pen) since the view last looked: the
+    // union of the changed rectangles and a count that rises with every edit, so the
+    // view refreshes just that part of its reduced copies.
+    PixelRect editedRect;
+    uint64_t editRevision = 0;
+    void pixelsEdited(const PixelRect& r) {
+        if (r.empty()) return;
+        editedRect.unite(r);
+        ++editRevision;
+    }
 
     // The pixel block, or null when no raster is open.
     RasterImage* rasterHandle() { return library && library->isValid() ? &library->block() : nullptr; }

@@ -1,7 +1,9 @@
 #include "view/tool_set.h"
 
+#include "view/colour_sample_tool.h"
 #include "view/edit_tools.h"
 #include "view/locating_mode_tool.h"
+#include "view/raster_edit_tools.h"
 #include "view/view_tools.h"
 
 namespace kestrik {
@@ -14,6 +16,10 @@ ToolSet::ToolSet(ToolContext& ctx) : m_ctx(ctx) {
     add(kToolPointAttribute, std::make_unique<PointAttributeTool>(ctx));
     add(kToolLineAttribute, std::make_unique<LineAttributeTool>(ctx));
     add(kToolLocate, std::make_unique<LocatingModeTool>(ctx));
+    add(kToolRasterEraser, std::make_unique<RasterEraserTool>(ctx));
+    add(kToolRasterPen, std::make_unique<RasterPenTool>(ctx));
+    add(kToolColourSample, std::make_unique<ColourSampleTool>(ctx));
+    add(kToolSpotRegion, std::make_unique<SpotRegionTool>(ctx));
 }
 
 void ToolSet::add(int id, std::unique_ptr<Tool> tool) { m_tools[id] = std::move(tool); }
