@@ -69,7 +69,9 @@ int runColourSheet(Args& args, int32_t width, int32_t height, uint64_t seed, int
     const std::string base = dot == std::string::npos || rest[0].find('/', dot) != std::string::npos ? rest[0] : rest[0].substr(0, dot);
     for (ColourSheetInk& ink : sheet.inks) {
         const std::string path = base + "-truth-" + ink.name + ".bmp";
-        const BitPlane plane{ink.truth.data(), o.width, o.height, BitPlane::strideFor(o.width)};
+        // The sheet's own size: a print of an existing sheet has that sheet's size.
+        const int32_t w = sheet.image.width(), h = sheet.image.height();
+        const BitPlane plane{ink.truth.data(), w, h, BitPlane::strideFor(w)};
         if (!writeSheetBitmap(path, plane, error, dpi)) {
             std::fprintf(stderr, "kestrik-cli generate-sheet: %s: %s\n", path.c_str(), error.c_str());
             return 1;

@@ -78,6 +78,24 @@ TEST(BinarizeCliTest, ColourSheetGoesToABinarySheetBySamplesAndAutomatically) {
     EXPECT_EQ(load(dir.file("c.bmp")).bitsPerPixel(), 1u);
 }
 
+TEST(BinarizeCliTest, AColourPrintOfABinarySheetHasItsSizeAndItsTruth) {
+    if (!std::getenv("KESTRIK_CLI")) GTEST_SKIP() << "KESTRIK_CLI not set";
+    testing::TempDir dir;
+    ASSERT_EQ(runCli("generate-sheet --kind parcel --size 130,70 " + q(dir.file("b.bmp"))), 0);
+    ASSERT_EQ(runCli("generate-sheet --kind colour --from " + q(dir.file("b.bmp")) + " " + q(dir.file("p.png"))), 0);
+    const RasterImage source = load(dir.file("b.bmp"));
+    const RasterImage print = load(dir.file("p.png"));
+    const RasterImage truth = load(dir.file("p-truth-brown.bmp"));
+    EXPECT_EQ(print.width(), 130);
+    EXPECT_EQ(print.height(), 70);
+    ASSERT_EQ(truth.width(), 130);
+    ASSERT_EQ(truth.height(), 70);
+    int differ = 0;
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 130; ++x) differ += truth.pixel(x, y) != source.pixel(x, y);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST(BinarizeCliTest, BadInputsFailWithoutWriting) {
     if (!std::getenv("KESTRIK_CLI")) GTEST_SKIP() << "KESTRIK_CLI not set";
     testing::TempDir dir;
