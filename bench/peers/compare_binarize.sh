@@ -9,7 +9,8 @@
 # OpenCV runs single-threaded (cv2.setNumThreads(1)). Prints each step's time, the
 # ratio to its peer (target <= 1.5 and under one second), and the peak memory of
 # kestrik-cli binarize --auto and convert-8bit on the sheet (target under three
-# copies of the 24-bit image, 315 MB).
+# copies of the 24-bit image, 315 MB). Times are CPU times (the machines these run on
+# are shared, so wall times are not usable), best of three.
 #
 # Usage: bench/peers/compare_binarize.sh [BUILD_DIR] [WORK_DIR]
 set -eu
@@ -70,7 +71,7 @@ binary = (cv2.imread(work + "/auto.bmp", cv2.IMREAD_GRAYSCALE) < 128).astype(np.
 def best(f, n=3):
     t = []
     for _ in range(n):
-        s = time.perf_counter(); f(); t.append(time.perf_counter() - s)
+        s = time.process_time(); f(); t.append(time.process_time() - s)
     return min(t) * 1000.0
 
 def drop_small(mask, conn, limit):
@@ -88,7 +89,7 @@ peers = {
     "spots": best(lambda: drop_small(binary, 8, 10)),
     "holes": best(lambda: drop_small(1 - binary, 4, 10)),
 }
-ours = {b["name"]: b["real_time"] for b in json.load(open(work + "/ours.json"))["benchmarks"]}
+ours = {b["name"]: b["cpu_time"] for b in json.load(open(work + "/ours.json"))["benchmarks"]}
 rows = [
     ("convert to 8 bits", "BM_ConvertTo8Bit/iterations:3", "convert to 8 bits", "PIL quantize MEDIANCUT"),
     ("method 0", "BM_Method/0/iterations:3", "method", "cv2.inRange (BGR)"),

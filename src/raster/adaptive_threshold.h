@@ -10,7 +10,9 @@
 // plus a few rows.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 #include <functional>
 #include <string>
 
@@ -29,10 +31,14 @@ struct AutoBinarizeOptions {
 bool binarizeAuto(const RasterImage& scan, const AutoBinarizeOptions& options, BinarizationResult& out,
                   std::string& error, const std::function<void(int percent)>& progress = {});
 
-// The same on a luminance plane (one byte per pixel, `stride` bytes per row, rows in the
-// result's stored order).
-void sauvolaThreshold(const uint8_t* luminance, int32_t width, int32_t height, int32_t stride, int window, double k,
-                      BitPlane out, const std::function<void(int percent)>& progress = {});
+// The same on luminance rows produced on demand: `luminanceRow(r, row)` fills stored
+// row r (width bytes) when it enters the window, so only the window's rows are held.
+void sauvolaThreshold(int32_t width, int32_t height, const std::function<void(int32_t, uint8_t*)>& luminanceRow,
+                      int window, double k, BitPlane out, const std::function<void(int percent)>& progress = {});
+
+// The luminance of one stored row, through `table` (luminanceTable) for palette rasters.
+std::array<uint8_t, 256> luminanceTable(const RasterImage& scan);
+void luminanceRow(const RasterImage& scan, const std::array<uint8_t, 256>& table, int32_t r, uint8_t* row);
 
 // One global threshold by Otsu's method on the luminance (ink at or below it), for
 // comparison: it fails where the paper is shaded.

@@ -25,6 +25,18 @@ size_t BinarizationResult::inkCount() const {
     return n;
 }
 
+void markInkRow(const uint8_t* ink, int32_t w, uint8_t* row) {
+    int32_t x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const uint8_t* p = ink + x;
+        const uint8_t bits = static_cast<uint8_t>(p[0] << 7 | p[1] << 6 | p[2] << 5 | p[3] << 4 | p[4] << 3 | p[5] << 2 |
+                                                  p[6] << 1 | p[7]);
+        row[x >> 3] = static_cast<uint8_t>(row[x >> 3] & ~bits);
+    }
+    for (; x < w; ++x)
+        if (ink[x]) row[x >> 3] = static_cast<uint8_t>(row[x >> 3] & ~(0x80u >> (x & 7)));
+}
+
 std::vector<uint8_t> binaryResultFile(const BinarizationResult& result, int32_t dpi) {
     const uint32_t rowBytes = static_cast<uint32_t>(BitPlane::strideFor(result.width));
     const uint32_t pixelBytes = rowBytes * static_cast<uint32_t>(result.height);

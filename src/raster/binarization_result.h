@@ -26,6 +26,10 @@ struct BinarizationResult {
     size_t inkCount() const;
 };
 
+// Marks as ink, in the 1-bit row `row` of `width` pixels, every pixel whose byte in
+// `ink` is 1 (8 pixels per step); other pixels are left as they are.
+void markInkRow(const uint8_t* ink, int32_t width, uint8_t* row);
+
 // The bitmap file of a result: a 14-byte file header, a 40-byte information header
 // (1 bit, 2 colours, resolution from `dpi`), black then white, then the rows.
 std::vector<uint8_t> binaryResultFile(const BinarizationResult& result, int32_t dpi);

@@ -47,11 +47,11 @@ namespace {
 // Ink where lut[pixel] is set, for stored rows r0..r1-1 and columns x0..x1-1.
 void applyLut(const RasterImage& raster, const std::array<uint8_t, 256>& lut, BitPlane out, int32_t r0, int32_t r1,
               int32_t x0, int32_t x1) {
+    std::vector<uint8_t> ink(static_cast<size_t>(out.width), 0);
     for (int32_t r = r0; r < r1; ++r) {
         const uint8_t* src = raster.storedRow(r);
-        uint8_t* dst = out.storedRow(r);
-        for (int32_t x = x0; x < x1; ++x)
-            if (lut[src[x]]) dst[x >> 3] = static_cast<uint8_t>(dst[x >> 3] & ~(0x80u >> (x & 7)));
+        for (int32_t x = x0; x < x1; ++x) ink[static_cast<size_t>(x)] = lut[src[x]];
+        markInkRow(ink.data(), out.width, out.storedRow(r));
     }
 }
 
@@ -102,6 +102,7 @@ void grayThreshold(const RasterImage& raster, const SampleList& samples, BitPlan
     const std::array<uint8_t, 256> gray = grayLevels(raster);
     std::vector<double> T;
     std::vector<int32_t> limit(static_cast<size_t>(w));
+    std::vector<uint8_t> ink(static_cast<size_t>(w));
     for (int32_t r = 1; r < h; ++r) {
         const bool recompute = r == 1 || (r >= 8 && r % 8 == 0);
         if (recompute) {
@@ -114,9 +115,8 @@ void grayThreshold(const RasterImage& raster, const SampleList& samples, BitPlan
         }
         const uint8_t* src = raster.storedRow(r);
         uint8_t* dst = out.storedRow(r);
-        for (int32_t x = 0; x < w; ++x)
-            if (gray[src[x]] <= limit[static_cast<size_t>(x)])
-                dst[x >> 3] = static_cast<uint8_t>(dst[x >> 3] & ~(0x80u >> (x & 7)));
+        for (int32_t x = 0; x < w; ++x) ink[static_cast<size_t>(x)] = gray[src[x]] <= limit[static_cast<size_t>(x)];
+        markInkRow(ink.data(), w, dst);
     }
 }
 
