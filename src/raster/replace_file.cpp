@@ -6,23 +6,17 @@
 
 namespace kestrik {
 
-bool replaceFileContents(const std::string& path, std::string_view bytes, std::string& error) {
+bool replaceFile(const std::string& path, const std::function<bool(const std::string&, std::string&)>& write,
+                 std::string& error) {
     namespace fs = std::filesystem;
     const fs::path target(path);
     std::random_device rd;
     const fs::path temp =
         target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(rd() % 1000000u));
-    std::FILE* f = std::fopen(temp.string().c_str(), "wb");
-    if (!f) {
-        error = "Cannot create " + temp.string();
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fclose(f) == 0) && ok;
     std::error_code ec;
-    if (!ok) {
+    if (!write(temp.string(), error)) {
         fs::remove(temp, ec);
-        error = "Cannot write " + path;
+        if (error.empty()) error = "Cannot write " + path;
         return false;
     }
     fs::rename(temp, target, ec);
@@ -32,6 +26,23 @@ bool replaceFileContents(const std::string& path, std::string_view bytes, std::s
         return false;
     }
     return true;
+}
+
+bool replaceFileContents(const std::string& path, std::string_view bytes, std::string& error) {
+    return replaceFile(
+        path,
+        [&](const std::string& temporary, std::string& why) {
+            std::FILE* f = std::fopen(temporary.c_str(), "wb");
+            if (!f) {
+                why = "Cannot create " + temporary;
+                return false;
+            }
+            bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+            ok = (std::fclose(f) == 0) && ok;
+            if (!ok) why = "Cannot write " + path;
+            return ok;
+        },
+        error);
 }
 
 }  // namespace kestrik
