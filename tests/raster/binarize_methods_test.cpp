@@ -97,6 +97,34 @@ TEST(BinarizeMethodsTest, GrayMethodsReadTheGrayLevelOfTheEntryNotTheIndex) {
     EXPECT_EQ(inkOf(r), (std::vector<std::string>{".##", ".##"}));
 }
 
+TEST(BinarizeMethodsTest, NetworkMethodsOnAGrayRasterLearnTheGrayLevelNotThePlace) {
+    // Gray samples hold column, row and gray level; the network must see the level.
+    Fixture f;
+    std::vector<std::vector<int>> rows(6, std::vector<int>(8, 230));
+    for (auto& r : rows) r[3] = r[4] = 40;  // a dark column
+    f.raster = indexRaster(rows, false);
+    const ColourFeatureTables t = computeColourFeatureTables(f.raster);
+    Sample s;
+    ASSERT_TRUE(sampleAt(f.raster, t, false, 3, 2, kSampleObject, s));
+    f.samples.add(s);
+    ASSERT_TRUE(sampleAt(f.raster, t, false, 6, 2, kSampleBackground, s));
+    f.samples.add(s);
+    ASSERT_TRUE(sampleAt(f.raster, t, false, 1, 4, kSampleBackground, s));
+    f.samples.add(s);
+    BinarizeNetwork net;
+    TrainingReport rep;
+    ASSERT_TRUE(net.train(f.samples, false, rep));
+    BinarizeInput in = f.input(&net);
+    in.paletteIsColour = false;
+    BinarizationResult r;
+    std::string error;
+    for (BinarizeMethod m : {BinarizeMethod::Network, BinarizeMethod::Combined}) {
+        ASSERT_TRUE(runBinarizeMethod(m, in, r, error)) << error;
+        EXPECT_EQ(inkOf(r), (std::vector<std::string>{"........", "...##...", "...##...", "...##...", "...##...",
+                                                      "........"}));
+    }
+}
+
 TEST(BinarizeMethodsTest, GrayThresholdInterpolatesBetweenTheTwoNearestSamples) {
     Fixture f;
     std::vector<std::vector<int>> rows(9, std::vector<int>(16, 40));  // gray level 40 everywhere

@@ -144,16 +144,18 @@ TEST(BackgroundRemovalTest, SkeletonOnBackgroundInkGoesAndLinesOnlyTouchingItSta
 }
 
 TEST(BackgroundRemovalTest, WalksNearTheEdgeStayInsideAndMismatchedFilesAreRefused) {
-    // Skeleton lines running up to the sheet's top edge from end points on the
-    // background: the walk must stop at the edge (the sanitizers watch).
-    AsciiRaster bg(12, 8), sk(12, 8);
-    for (int y = 0; y < 8; ++y) {
-        bg.plane().setInk(3, y, true);
-        sk.plane().setInk(3, y, true);
+    // A skeleton line on background ink from an end point in the scanned rows down to
+    // the sheet's bottom edge: the walk reaches the last stored row and must stop there
+    // (the sanitizers watch), and the line goes.
+    AsciiRaster bg(16, 8), sk(16, 8);
+    for (int y = 4; y < 8; ++y) {
         bg.plane().setInk(8, y, true);
         sk.plane().setInk(8, y, true);
     }
-    EXPECT_TRUE(removeBackground(bg.plane(), sk.plane()));
+    int64_t removed = 0;
+    EXPECT_TRUE(removeBackground(bg.plane(), sk.plane(), &removed));
+    EXPECT_EQ(removed, 4);
+    for (int y = 4; y < 8; ++y) EXPECT_FALSE(sk.plane().isInk(8, y)) << y;
 
     testing::TempDir dir;
     RasterImage thin;
