@@ -101,8 +101,11 @@ void grayThreshold(const RasterImage& raster, const SampleList& samples, BitPlan
     const int32_t w = raster.width(), h = raster.height();
     const std::array<uint8_t, 256> gray = grayLevels(raster);
     std::vector<double> T;
-    std::vector<int32_t> limit(static_cast<size_t>(w));
+    // Limits kept within -1..255, so that they compare with bytes in 16 bits.
+    std::vector<int16_t> limit(static_cast<size_t>(w));
     std::vector<uint8_t> ink(static_cast<size_t>(w));
+    bool ramp = true;  // gray level = index: the comparison needs no table
+    for (int i = 0; i < 256 && ramp; ++i) ramp = gray[static_cast<size_t>(i)] == i;
     for (int32_t r = 1; r < h; ++r) {
         const bool recompute = r == 1 || (r >= 8 && r % 8 == 0);
         if (recompute) {
@@ -110,12 +113,15 @@ void grayThreshold(const RasterImage& raster, const SampleList& samples, BitPlan
             for (int32_t x = 0; x < w; ++x) {
                 const int32_t k = x / 16, t = x - 16 * k;
                 const double tx = ((16 - t) * T[static_cast<size_t>(k)] + t * T[static_cast<size_t>(k) + 1]) / 16.0 + 10.0;
-                limit[static_cast<size_t>(x)] = static_cast<int32_t>(std::trunc(tx));
+                limit[static_cast<size_t>(x)] = static_cast<int16_t>(std::clamp(std::trunc(tx), -1.0, 255.0));
             }
         }
         const uint8_t* src = raster.storedRow(r);
         uint8_t* dst = out.storedRow(r);
-        for (int32_t x = 0; x < w; ++x) ink[static_cast<size_t>(x)] = gray[src[x]] <= limit[static_cast<size_t>(x)];
+        if (ramp)
+            for (int32_t x = 0; x < w; ++x) ink[static_cast<size_t>(x)] = static_cast<int16_t>(src[x]) <= limit[static_cast<size_t>(x)];
+        else
+            for (int32_t x = 0; x < w; ++x) ink[static_cast<size_t>(x)] = gray[src[x]] <= limit[static_cast<size_t>(x)];
         markInkRow(ink.data(), w, dst);
     }
 }
