@@ -9,7 +9,9 @@
 #include "raster/raster_document.h"
 #include "raster/raster_edit.h"
 #include "raster/spot_removal.h"
+#include "raster/synthetic_sheet.h"
 #include "raster_fixtures.h"
+#include "thin_test_support.h"
 
 namespace kestrik {
 namespace {
@@ -219,6 +221,69 @@ TEST(RasterEditTest, PenInksASquareAlongTheLineClippedAtEveryEdge) {
     EXPECT_EQ(eight.pixel(3, 0), nearestPaletteIndex(eight, {0, 255, 0}));
     RasterImage four = testing::patternRaster(4, 6, 6);
     EXPECT_TRUE(drawPenLine(four, 0, 0, 5, 0, 1, {0, 0, 0}).empty());
+}
+
+}  // namespace
+}  // namespace kestrik
+
+namespace kestrik {
+namespace {
+
+// The components of more than `limit` pixels (8-connected), by a plain flood fill.
+std::vector<uint8_t> largeComponents(const BitPlane& p, int limit) {
+    std::vector<uint8_t> out(p.byteSize(), 0xFF);
+    const BitPlane o{out.data(), p.width, p.height, p.stride};
+    std::vector<uint8_t> seen(static_cast<size_t>(p.width) * static_cast<size_t>(p.height), 0);
+    std::vector<std::pair<int, int>> comp;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            if (!p.isInk(x, y) || seen[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)]) continue;
+            comp.assign(1, {x, y});
+            seen[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] = 1;
+            for (size_t i = 0; i < comp.size(); ++i)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = comp[i].first + dx, ny = comp[i].second + dy;
+                        if (!p.contains(nx, ny) || !p.isInk(nx, ny)) continue;
+                        uint8_t& s = seen[static_cast<size_t>(ny) * static_cast<size_t>(p.width) + static_cast<size_t>(nx)];
+                        if (s) continue;
+                        s = 1;
+                        comp.emplace_back(nx, ny);
+                    }
+            if (comp.size() > static_cast<size_t>(limit))
+                for (const auto& [cx, cy] : comp) o.setInk(cx, cy, true);
+        }
+    return out;
+}
+
+TEST(SpotRemovalTest, ANoisySheetLosesEverySpeckAndNoLinePixel) {
+    SyntheticSheetOptions o;
+    o.width = 1400;
+    o.height = 1000;
+    o.kind = SheetKind::Mixed;
+    o.seed = 9;
+    SyntheticSheet sheet = generateSyntheticSheet(o);
+    BitPlane p = sheet.plane();
+    constexpr int kLimit = 8;
+    // Specks of 1..kLimit pixels on clear paper (nothing within two pixels).
+    uint64_t z = 99;
+    int placed = 0;
+    for (int i = 0; i < 4000; ++i) {
+        z = z * 6364136223846793005ull + 1442695040888963407ull;
+        const int x = 20 + static_cast<int>((z >> 33) % 1350), y = 20 + static_cast<int>((z >> 13) % 950);
+        const int size = 1 + static_cast<int>((z >> 50) % kLimit);
+        bool clear = true;
+        for (int dy = -2; dy <= 3 && clear; ++dy)
+            for (int dx = -2; dx <= size + 2 && clear; ++dx) clear = !p.isInk(x + dx, y + dy);
+        if (!clear) continue;
+        for (int k = 0; k < size; ++k) p.setInk(x + k / 2, y + k % 2, true);
+        ++placed;
+    }
+    ASSERT_GT(placed, 1000);
+    const std::vector<uint8_t> expected = largeComponents(p, kLimit);
+    eraseSpots(p, kLimit);
+    std::vector<uint8_t> want = expected;
+    EXPECT_EQ(testing::firstDifference(p, testing::planeOf(want, p.width, p.height)), "");
 }
 
 }  // namespace
