@@ -4,6 +4,18 @@
 // binarized sheet with added specks and pinholes. bench/peers/compare_binarize.sh runs
 // this beside the closest peers (PIL's median cut, OpenCV's inRange,
 // adaptiveThreshold and connectedComponentsWithStats) on the same file.
+//
+// Measured (CPU ms, ours / peer, two runs on a shared 2-core machine, so both sides
+// vary by up to 2x between runs):
+//   convert to 8 bits 228-234 / 4353-6290 (PIL median cut)     0.04-0.05
+//   method 0 23-24, method 1 20-22, method 2 16-19 / 30-48 (inRange BGR)  0.39-0.75
+//   method 3 34-39 / 9.5-20 (inRange gray)                       1.9-3.6
+//   --auto (Sauvola, window 41) 168-178 / 61-97 (cvtColor + adaptiveThreshold, a mean
+//     threshold without the second moment)                       1.8-2.7
+//   spots (limit 10) 93-132 / 400-442, holes (limit 10) 251-265 / 578-676 (labelling)
+// Peak memory: kestrik-cli binarize --auto 113 MB, convert-8bit 139 MB (the 24-bit
+// image is 105 MB). An eraser square with the display refreshed over it: 0.5 us
+// against 1.8 ms for rebuilding the reduced copies.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,7 +26,9 @@
 #include "raster/convert_to_8bit.h"
 #include "raster/hole_filling.h"
 #include "raster/raster_document.h"
+#include "raster/raster_edit.h"
 #include "raster/spot_removal.h"
+#include "view/raster_display.h"
 
 namespace {
 
@@ -143,6 +157,29 @@ void BM_Holes(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Holes)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A raster eraser stroke (a 9 x 9 square) on the binary sheet, then the display's
+// reduced copies (8 levels) brought up to date: only the square's part of each level,
+// against rebuilding every level as a whole-raster change does.
+void BM_EraserRefresh(benchmark::State& state) {
+    Fixture& f = fixture();
+    RasterImage img = resultAsRaster(f.binary, 0);
+    BinaryPyramid pyramid;
+    pyramid.setSource(img.bitPlane());
+    pyramid.level(BinaryPyramid::kMaxLevels);
+    int x = 100;
+    for (auto _ : state) {
+        const PixelRect r = eraseRect(img, x, 2000, x + 8, 2008);
+        if (state.range(0))
+            pyramid.update(r.left, r.top, r.right, r.bottom);
+        else {
+            pyramid.reset();
+            pyramid.level(BinaryPyramid::kMaxLevels);
+        }
+        x = x + 9 < kW - 10 ? x + 9 : 100;
+    }
+}
+BENCHMARK(BM_EraserRefresh)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
