@@ -1,5 +1,6 @@
 #include "app/app_tools.h"
 
+#include "app/binarize_commands.h"
 #include "app/command_registry.h"
 #include "app/document.h"
 #include "raster/thin_commands.h"
@@ -134,6 +135,8 @@ void AddAppTools(ToolSet& tools, CommandHost& host) {
     // Interactive tracing, the vector pen and the vector eraser.
     InstallDigitizingHooks(tools, host);
     AddPostprocTools(tools, host);
+    // Binarization and raster editing: sampling, the spot rectangle, eraser and pen.
+    InstallBinarizeTools(tools, host);
 }
 
 }  // namespace kestrik

@@ -1,5 +1,6 @@
 #include "app/command_registry.h"
 
+#include "app/binarize_commands.h"
 #include "app/georef_commands.h"
 #include "app/raster_commands.h"
 #include "app/file_commands.h"
@@ -27,6 +28,7 @@ CommandRegistry& CoreCommands() {
         // Each area adds its commands here.
         AddGeorefCommands(r);
         AddRasterCommands(r);
+        AddBinarizeCommands(r);
         AddFileCommands(r);
         AddMosaicCommands(r);
         AddPostprocCommands(r);

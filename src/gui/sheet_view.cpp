@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <cmath>
 
+#include "app/binarize_commands.h"
 #include "app/document.h"
 #include "vector/vector_store.h"
 
@@ -198,7 +199,26 @@ void SheetView::redraw() {
     }
     // A command changed the raster's pixels in place: the reduced copies are stale.
     if (m_doc.rasterRevision() != m_rasterRevision) refreshRaster();
+    // Hand edits (eraser, pen): only the changed part of the reduced copies.
+    RasterDocument& rd = m_doc.rasterDocument();
+    if (rd.editRevision != m_editRevision) {
+        m_editRevision = rd.editRevision;
+        const PixelRect e = rd.editedRect;
+        rd.editedRect = {};
+        m_raster.pixelsChanged(e.left, e.top, e.right, e.bottom);
+    }
     m_painter.paint(m_canvas, m_view, m_doc.store(), &m_raster, m_doc.display());
+    {
+        const RasterImage* r = m_doc.raster();
+        const BinarizationResult& res = rd.binaryResult;
+        const bool fits = r && !res.empty() && res.width == r->width() && res.height == r->height();
+        if (fits)
+            m_overlay.setResult(res.plane(), rd.resultRevision);
+        else
+            m_overlay.clear();
+        if (m_doc.display().showRaster && (fits || !TheBinarizeSession().points.empty()))
+            m_overlay.draw(m_canvas, m_view, TheBinarizeSession().points);
+    }
     if (m_doc.display().showVectors)
         if (Tool* t = m_tools.current()) t->drawRubberBand(m_canvas);
     m_canvas.end();

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "gui/qt_canvas.h"
+#include "view/binarize_overlay.h"
 #include "view/raster_display.h"
 #include "view/sheet_painter.h"
 #include "view/view_input.h"
@@ -69,6 +70,8 @@ private:
     QPainterCanvas m_canvas;
     bool m_settingBars = false;
     uint64_t m_rasterRevision = 0;  // the document's raster revision last shown
+    uint64_t m_editRevision = 0;    // the raster's hand-edit count last shown
+    BinarizationOverlay m_overlay;  // the binarization result in red, sample points
 };
 
 }  // namespace kestrik

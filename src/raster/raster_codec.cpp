@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "raster/codecs.h"
+#include "raster/replace_file.h"
 
 namespace kestrik {
 
@@ -244,40 +245,25 @@ bool saveImage(const RasterImage& image, const std::string& path, ImageFormatCod
         error = kMetafileRefused;
         return false;
     }
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    std::random_device rd;
-    const fs::path temp =
-        target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(rd() % 1000000u));
-    bool ok;
-    if (code == ImageFormatCode::Tiff) {
-        ok = codec::saveTiffFile(image, temp.string(), error);
-    } else {
-        std::FILE* f = std::fopen(temp.string().c_str(), "wb");
-        if (!f) {
-            error = "Cannot create " + temp.string();
-            return false;
-        }
-        FileSink sink(f);
-        ok = encodeTo(image, code, sink, error);
-        if (std::fclose(f) != 0 && ok) {
-            ok = false;
-            error = "Cannot write " + temp.string();
-        }
-        if (!ok && error.empty()) error = "Cannot write " + temp.string();
-    }
-    std::error_code ec;
-    if (!ok) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        error = "Cannot replace " + path;
-        return false;
-    }
-    return true;
+    return replaceFile(
+        path,
+        [&](const std::string& temp, std::string& why) {
+            if (code == ImageFormatCode::Tiff) return codec::saveTiffFile(image, temp, why);
+            std::FILE* f = std::fopen(temp.c_str(), "wb");
+            if (!f) {
+                why = "Cannot create " + temp;
+                return false;
+            }
+            FileSink sink(f);
+            bool ok = encodeTo(image, code, sink, why);
+            if (std::fclose(f) != 0 && ok) {
+                ok = false;
+                why = "Cannot write " + temp;
+            }
+            if (!ok && why.empty()) why = "Cannot write " + temp;
+            return ok;
+        },
+        error);
 }
 
 }  // namespace kestrik

@@ -24,6 +24,10 @@ const std::array<Rgb, 7> markerColours = {{
 
 void RasterDocument::drop() {
     library.reset();
+    // The result and pending edits belong to the raster that goes.
+    binaryResult.clear();
+    ++resultRevision;
+    editedRect = {};
     rasterPalette.reset();
     paletteBitCount = 0;
 }
@@ -208,6 +212,28 @@ bool grayMapAddIndexColor(RasterDocument& doc) {
 
 bool decolorRaster(RasterImage& raster) {
     if (raster.empty() || raster.bitsPerPixel() > 8) return false;
+    const uint32_t bits = raster.bitsPerPixel();
+    const uint32_t colours = raster.colourCount();
+    if (bits > 1 && colours >= 1 && colours < (1u << bits)) {
+        // A colour table shorter than the depth allows: inverting every bit would point
+        // indexes past its end. Index i becomes colours - 1 - i instead (also its own
+        // inverse); indexes already past the end are left alone.
+        const int32_t w = raster.width();
+        for (int32_t r = 0; r < raster.height(); ++r) {
+            uint8_t* row = raster.storedRow(r);
+            for (int32_t x = 0; x < w; ++x) {
+                const uint32_t v = raster.bitsPerPixel() == 8 ? row[x] : (x & 1 ? row[x >> 1] & 15u : row[x >> 1] >> 4);
+                if (v >= colours) continue;
+                const uint32_t n = colours - 1 - v;
+                if (bits == 8)
+                    row[x] = static_cast<uint8_t>(n);
+                else
+                    row[x >> 1] = x & 1 ? static_cast<uint8_t>((row[x >> 1] & 0xF0) | n)
+                                        : static_cast<uint8_t>((row[x >> 1] & 0x0F) | (n << 4));
+            }
+        }
+        return true;
+    }
     uint8_t* p = raster.pixels();
     const size_t n = raster.pixelBytes();
     for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(p[i] ^ 0xFF);

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "raster/binarization_result.h"
 #include "raster/library_image.h"
+#include "raster/raster_edit.h"
 #include "raster/raster_image.h"
 
 namespace kestrik {
@@ -56,6 +58,23 @@ struct RasterDocument {
     uint32_t rasterHeight = 0;
     bool paletteIsColour = false;
     ColourFeatureTables colourTables;
+
+    // The binarization result shown red over the raster ("result present" while it is
+    // not empty); kept apart from the raster and from the skeleton buffer. Dropped
+    // when another raster is loaded. `resultRevision` rises with every new result.
+    BinarizationResult binaryResult;
+    uint64_t resultRevision = 0;
+
+    // Hand edits of pixels (raster eraser and pen) since the view last looked: the
+    // union of the changed rectangles and a count that rises with every edit, so the
+    // view refreshes just that part of its reduced copies.
+    PixelRect editedRect;
+    uint64_t editRevision = 0;
+    void pixelsEdited(const PixelRect& r) {
+        if (r.empty()) return;
+        editedRect.unite(r);
+        ++editRevision;
+    }
 
     // The pixel block, or null when no raster is open.
     RasterImage* rasterHandle() { return library && library->isValid() ? &library->block() : nullptr; }
@@ -104,7 +123,9 @@ bool writeBitmapFile(const RasterImage& image, const std::string& path, std::str
 // "Gray map add index color": 8-bit rasters only; pixel values 249..255 become 248 and
 // the palette is rebuilt with markerColours.
 bool grayMapAddIndexColor(RasterDocument& doc);
-// "Decolor Raster": every byte of every row of a raster of at most 8 bits is inverted.
+// "Decolor Raster": every byte of every row of a raster of at most 8 bits is inverted;
+// a palette raster whose colour table is shorter than its depth allows maps index i to
+// colours - 1 - i instead, so no index points past the table.
 bool decolorRaster(RasterImage& raster);
 
 // Deskewing by phi radians about the first pixel of the first stored row, rows

@@ -106,6 +106,25 @@ const BitPlane& BinaryPyramid::level(int k) {
     return m_levels[static_cast<size_t>(k - 1)].plane;
 }
 
+void BinaryPyramid::update(int left, int top, int right, int bottom) {
+    for (size_t k = 0; k < m_levels.size(); ++k) {
+        const BitPlane& below = k == 0 ? m_source : m_levels[k - 1].plane;
+        const BitPlane& out = m_levels[k].plane;
+        left /= 2;
+        top /= 2;
+        right = std::min((right + 1) / 2, out.width);
+        bottom = std::min((bottom + 1) / 2, out.height);
+        for (int32_t y = std::max(top, 0); y < bottom; ++y)
+            for (int32_t x = std::max(left, 0); x < right; ++x) {
+                bool ink = false;
+                for (int dy = 0; dy < 2 && !ink; ++dy)
+                    for (int dx = 0; dx < 2 && !ink; ++dx)
+                        ink = below.contains(2 * x + dx, 2 * y + dy) && below.isInk(2 * x + dx, 2 * y + dy);
+                out.setInk(x, y, ink);
+            }
+    }
+}
+
 int PyramidLevelFor(float scale) {
     int k = 0;
     float f = 1.0f;
@@ -154,21 +173,30 @@ void ExpandRow(const CanvasBitmap& b, int y, bool gray, std::vector<uint16_t>& o
 
 void ReduceColourByTwo(const CanvasBitmap& src, bool grayRamp, OwnedColourLevel& dst) {
     const bool gray = grayRamp && src.bitsPerPixel == 8;
-    const int channels = gray ? 1 : 3;
     dst.width = (src.width + 1) / 2;
     dst.height = (src.height + 1) / 2;
     dst.bitsPerPixel = gray ? 8 : 24;
     dst.stride = static_cast<int>(((static_cast<int64_t>(dst.width) * dst.bitsPerPixel + 31) / 32) * 4);
     dst.bytes.assign(static_cast<size_t>(dst.stride) * static_cast<size_t>(dst.height), 0);
-    if (dst.width == 0 || dst.height == 0) return;
+    ReduceColourRect(src, grayRamp, dst, 0, 0, dst.width, dst.height);
+}
+
+void ReduceColourRect(const CanvasBitmap& src, bool grayRamp, OwnedColourLevel& dst, int x0, int y0, int x1, int y1) {
+    const bool gray = grayRamp && src.bitsPerPixel == 8;
+    const int channels = gray ? 1 : 3;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, dst.width);
+    y1 = std::min(y1, dst.height);
+    if (x1 <= x0 || y1 <= y0) return;
     const size_t values = static_cast<size_t>(src.width) * static_cast<size_t>(channels);
     std::vector<uint16_t> a(values), b(values);
-    for (int y = 0; y < dst.height; ++y) {
+    for (int y = y0; y < y1; ++y) {
         ExpandRow(src, 2 * y, gray, a);
         const bool twoRows = 2 * y + 1 < src.height;
         if (twoRows) ExpandRow(src, 2 * y + 1, gray, b);
         uint8_t* out = dst.bytes.data() + static_cast<size_t>(dst.height - 1 - y) * static_cast<size_t>(dst.stride);
-        for (int x = 0; x < dst.width; ++x) {
+        for (int x = x0; x < x1; ++x) {
             const bool twoColumns = 2 * x + 1 < src.width;
             const unsigned n = (twoRows ? 2u : 1u) * (twoColumns ? 2u : 1u);
             for (int c = 0; c < channels; ++c) {
@@ -182,6 +210,21 @@ void ReduceColourByTwo(const CanvasBitmap& src, bool grayRamp, OwnedColourLevel&
                 out[static_cast<size_t>(x * channels + c)] = static_cast<uint8_t>((sum + n / 2) / n);
             }
         }
+    }
+}
+
+void ColourPyramid::update(int left, int top, int right, int bottom) {
+    for (size_t k = 0; k < m_levels.size(); ++k) {
+        CanvasBitmap below = m_source;
+        if (k > 0) {
+            const OwnedColourLevel& l = m_levels[k - 1];
+            below = CanvasBitmap{l.bytes.data(), l.width, l.height, l.bitsPerPixel, l.stride, m_source.palette};
+        }
+        left /= 2;
+        top /= 2;
+        right = (right + 1) / 2;
+        bottom = (bottom + 1) / 2;
+        ReduceColourRect(below, m_grayRamp, m_levels[k], left, top, right, bottom);
     }
 }
 
@@ -255,6 +298,14 @@ void RasterDisplay::rasterChanged() {
         source.palette = m_palette.empty() ? nullptr : m_palette.data();
         m_colour.setSource(source, grayRamp);
     }
+}
+
+void RasterDisplay::pixelsChanged(int left, int top, int right, int bottom) {
+    if (!m_image) return;
+    if (m_binary)
+        m_pyramid.update(left, top, right, bottom);
+    else
+        m_colour.update(left, top, right, bottom);
 }
 
 int RasterDisplay::width() const { return m_image ? m_image->width() : 0; }

@@ -54,6 +54,9 @@ public:
     void reset();
     // Level 0 is the source; level k is reduced 2^k times. Built on first request.
     const BitPlane& level(int k);
+    // The source pixels left <= x < right, top <= y < bottom (image rows) changed:
+    // the built levels are recomputed over just that part.
+    void update(int left, int top, int right, int bottom);
     int builtLevels() const { return static_cast<int>(m_levels.size()); }
     const uint8_t* builtBits(int k) const {
         return k >= 1 && k <= builtLevels() ? m_levels[static_cast<size_t>(k - 1)].plane.bits : nullptr;
@@ -82,6 +85,8 @@ struct OwnedColourLevel {
 // of its 2 x 2 block that lie inside the source. A gray-ramp source stays 8-bit (its
 // indexes are averaged), every other source becomes 24-bit through its palette.
 void ReduceColourByTwo(const CanvasBitmap& src, bool grayRamp, OwnedColourLevel& dst);
+// Recomputes the output pixels x0 <= x < x1, y0 <= y < y1 of an existing `dst`.
+void ReduceColourRect(const CanvasBitmap& src, bool grayRamp, OwnedColourLevel& dst, int x0, int y0, int x1, int y1);
 
 class ColourPyramid {
 public:
@@ -91,6 +96,8 @@ public:
     void reset();
     // Level 0 is the source; level k is reduced 2^k times. Built on first request.
     CanvasBitmap level(int k);
+    // As BinaryPyramid::update.
+    void update(int left, int top, int right, int bottom);
     int builtLevels() const { return static_cast<int>(m_levels.size()); }
     const uint8_t* builtBits(int k) const {
         return k >= 1 && k <= builtLevels() ? m_levels[static_cast<size_t>(k - 1)].bytes.data() : nullptr;
@@ -112,6 +119,9 @@ public:
     // any edit of its pixels.
     void setRaster(const RasterImage* image);
     void rasterChanged();
+    // Only the pixels left <= x < right, top <= y < bottom changed (a hand edit): the
+    // reduced copies are refreshed over that part instead of being rebuilt.
+    void pixelsChanged(int left, int top, int right, int bottom);
     const RasterImage* raster() const { return m_image; }
     bool binary() const { return m_binary; }
     int width() const;

@@ -1,9 +1,11 @@
 #include "view/tool_set.h"
 
+#include "view/colour_sample_tool.h"
 #include "view/digitizing_tools.h"
 #include "view/edit_tools.h"
 #include "view/locating_mode_tool.h"
 #include "view/postproc_tools.h"
+#include "view/raster_edit_tools.h"
 #include "view/view_tools.h"
 
 namespace kestrik {
@@ -22,6 +24,10 @@ ToolSet::ToolSet(ToolContext& ctx) : m_ctx(ctx) {
     add(kToolMergeVectors, std::make_unique<MergeVectorsTool>(ctx));
     add(kToolTidyStraightCrossings, std::make_unique<TidyStraightCrossingsTool>(ctx));
     add(kToolJoinTwoSegments, std::make_unique<JoinTwoSegmentsTool>(ctx));
+    add(kToolRasterEraser, std::make_unique<RasterEraserTool>(ctx));
+    add(kToolRasterPen, std::make_unique<RasterPenTool>(ctx));
+    add(kToolColourSample, std::make_unique<ColourSampleTool>(ctx));
+    add(kToolSpotRegion, std::make_unique<SpotRegionTool>(ctx));
 }
 
 void ToolSet::add(int id, std::unique_ptr<Tool> tool) { m_tools[id] = std::move(tool); }

@@ -13,6 +13,7 @@
 #include "view/locating_mode_tool.h"
 #include "view/map_readout.h"
 #include "view/vector_eraser_tool.h"
+#include "view/raster_edit_tools.h"
 
 namespace kestrik {
 
@@ -240,9 +241,18 @@ bool ViewInput::key(int code, int mx, int my) {
             } else {
                 return false;
             }
+            if (auto* eraser = dynamic_cast<RasterEraserTool*>(m_tools.tool(kToolRasterEraser))) eraser->size = eraserSize;
+            if (auto* pen = dynamic_cast<RasterPenTool*>(m_tools.tool(kToolRasterPen))) pen->width = rasterPenWidth;
             m_tools.choose(id);
             return true;
         }
+        case scan::kGrave:
+            // Switches between the raster eraser and the raster pen.
+            if (m_tools.currentId() == kToolRasterEraser && m_ctx.store->pointBuffer().count() == 0)
+                m_tools.choose(kToolRasterPen);
+            else
+                m_tools.choose(kToolRasterEraser);
+            return true;
         default:
             break;
     }

@@ -469,6 +469,31 @@ private slots:
         QCOMPARE(answer.seen(), QStringList{QStringLiteral("多边形跟踪")});
     }
 
+    // The raster eraser erases under the mouse and the view shows it at once; the
+    // automatic binarization paints its result red over the raster without changing it.
+    void rasterEraserAndBinarizationOverlay() {
+        SheetView* v = m_window->sheetView();
+        QAction* eraser = m_window->action(32804);
+        QVERIFY(eraser && eraser->isEnabled());
+        eraser->trigger();
+        QCOMPARE(BufferPixel(v->backBuffer(), 650, 400), kInk);
+        Click(v->viewport(), QPoint(650, 400));
+        QCOMPARE(m_window->document().raster()->pixel(650, 400), 1u);  // erased
+        QCOMPARE(m_window->document().raster()->pixel(600, 400), 0u);  // beyond the square
+        QCOMPARE(BufferPixel(v->backBuffer(), 650, 400), kGround);
+        QCOMPARE(BufferPixel(v->backBuffer(), 600, 400), kInk);
+
+        QAction* autoBinarize = m_window->action(33041);
+        QVERIFY(autoBinarize && autoBinarize->isEnabled());
+        {
+            DialogAnswerer answerer;
+            autoBinarize->trigger();
+        }
+        QCOMPARE(BufferPixel(v->backBuffer(), 600, 400), kRed);
+        QCOMPARE(BufferPixel(v->backBuffer(), 200, 140), kGround);
+        QCOMPARE(m_window->document().raster()->pixel(600, 400), 0u);  // the raster is unchanged
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<MainWindow> m_window;
