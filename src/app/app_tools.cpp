@@ -1,6 +1,7 @@
 #include "app/app_tools.h"
 
 #include "app/command_registry.h"
+#include "app/contour_commands.h"
 #include "view/tool_set.h"
 
 namespace kestrik {
@@ -9,6 +10,9 @@ void AddAppTools(ToolSet& tools, CommandHost& host) {
     // Each area that needs a tool hook installs it here.
     (void)tools;
     (void)host;
+
+    // Contour elevations: the line-attribute tool's right button.
+    InstallContourTool(tools, host);
 }
 
 }  // namespace kestrik

@@ -1,5 +1,6 @@
 #include "app/command_registry.h"
 
+#include "app/contour_commands.h"
 #include "app/georef_commands.h"
 #include "app/raster_commands.h"
 #include "app/file_commands.h"
@@ -26,6 +27,7 @@ CommandRegistry& CoreCommands() {
         AddGeorefCommands(r);
         AddRasterCommands(r);
         AddFileCommands(r);
+        AddContourCommands(r);
         return r;
     }();
     return registry;

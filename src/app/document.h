@@ -13,6 +13,7 @@
 #include "base/layer_table.h"
 #include "base/operator.h"
 #include "base/settings.h"
+#include "contour/contour_check.h"
 #include "formats/export_frame.h"
 #include "raster/raster_document.h"
 #include "raster/raster_image.h"
@@ -71,6 +72,9 @@ public:
     // DXF layer-name choice).
     ExportOptions& exportOptions() { return m_exportOptions; }
     StoreEnvironment& environment() { return m_env; }
+    // Intervals, step and resume places of the contour checks; a newly opened sheet
+    // starts again from the defaults.
+    ContourCheckState& contourCheck() { return m_contourCheck; }
 
     VectorStore* store() const { return m_store.get(); }
     // The raster's pixel block, or null when no raster is open.
@@ -133,6 +137,7 @@ private:
     std::optional<LineSymbolLibrary> m_lineSymbols;
     int32_t m_lineSymbolScale = -1;
     VectorizeDocument m_vectorize;  // kept between runs (its skeleton buffer)
+    ContourCheckState m_contourCheck;
 };
 
 // The lower-cased extension of a path (after its last dot, when that dot is in the

@@ -45,6 +45,9 @@ FormField MakeFormField(FormField::Kind kind, std::string key, std::string label
 struct Form {
     std::string title;
     std::vector<FormField> fields;
+    // Texts of the confirm and cancel buttons; empty for the usual ones.
+    std::string okText;
+    std::string cancelText;
 
     FormField* find(std::string_view key);
     const FormField* find(std::string_view key) const;

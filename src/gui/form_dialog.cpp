@@ -69,8 +69,10 @@ FormDialog::FormDialog(Form& form, QWidget* parent) : QDialog(parent), m_form(fo
         m_editors.push_back(editor);
     }
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    box->button(QDialogButtonBox::Ok)->setText(form.okText.empty() ? QStringLiteral("确定")
+                                                                   : QString::fromStdString(form.okText));
+    box->button(QDialogButtonBox::Cancel)->setText(form.cancelText.empty() ? QStringLiteral("取消")
+                                                                           : QString::fromStdString(form.cancelText));
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     outer->addWidget(box);
