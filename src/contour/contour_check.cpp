@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contour/contour_chain.h"
 #include "vector/vector_store.h"
 
 namespace kestrik {
@@ -10,6 +11,18 @@ namespace kestrik {
 namespace {
 
 constexpr int kPointWindow = 200;  // pixels around a spot height whose tiles are searched
+// A crossing this close (pixels) to an end where a contour stops is no crossing: the
+// contour ends there and does not lie between its neighbours. Vectorized contours end
+// a pixel or two apart, so without this a scan line through their ends would meet some
+// of them and not others and report neighbours two intervals apart.
+constexpr double kEndSlack = 3.0;
+
+bool NearStop(const VectorStore& store, const ConstLineRecord& line, RecordOffset off, double x, double y) {
+    const VecPoint a = line.first(), b = line.last();
+    if (a == b) return false;  // a closed contour has no end
+    if (std::hypot(x - a.x, y - a.y) < kEndSlack && NextInChain(store, off, false) == kNoRecord) return true;
+    return std::hypot(x - b.x, y - b.y) < kEndSlack && NextInChain(store, off, true) == kNoRecord;
+}
 
 double Tolerance(double a, double b) { return std::max(1e-6, 2e-7 * std::max(std::fabs(a), std::fabs(b))); }
 
@@ -48,6 +61,11 @@ void CollectInTile(const VectorStore& store, bool vertical, int at, int tileAcro
                 const double qa = vertical ? a.y : a.x, qb = vertical ? b.y : b.x;  // along it
                 ScanCrossing c;
                 c.position = qa + (qb - qa) * (s - pa) / (pb - pa);
+                const double cx = vertical ? s : c.position, cy = vertical ? c.position : s;
+                if (NearStop(store, *line, off, cx, cy)) {
+                    if (!InTile(b, vertical, tileAcross, tileAlong)) break;
+                    continue;
+                }
                 c.elevation = elevation;
                 c.line = off;
                 c.segment = k;
@@ -107,6 +125,10 @@ CheckEnd RunLineCheck(const VectorStore& store, ContourCheckState& state, const 
             c.firstRecord = list[i].line;
             c.secondRecord = list[i + 1].line;
             c.vertical = vertical;
+            c.hasBefore = i > 0;
+            c.before = c.hasBefore ? list[i - 1].elevation : 0;
+            c.hasAfter = i + 2 < list.size();
+            c.after = c.hasAfter ? list[i + 2].elevation : 0;
             if (!handler(c)) return false;
         }
         return true;

@@ -65,6 +65,13 @@ struct Contradiction {
     RecordOffset firstRecord = kNoRecord;
     RecordOffset secondRecord = kNoRecord;
     bool vertical = false;  // found on a vertical scan line
+    // Line check: the elevations of the crossings just before the first place and just
+    // after the second on the scan line, when there are such crossings (they tell which
+    // of the two contours is the odd one).
+    bool hasBefore = false;
+    bool hasAfter = false;
+    double before = 0;
+    double after = 0;
 };
 
 // Shows a contradiction and answers true to go on with the check, false to stop it.

@@ -174,6 +174,23 @@ void CheckInk(const VectorStore& store, const BitPlane& raster, const SheetQuali
     report.rasterChecked = true;
 }
 
+// Whether some other elevation of the contour at `e` would agree with both of its
+// neighbours on the scan line (each equal to it or one interval away).
+bool Fixable(double e, bool hasLeft, double left, bool hasRight, double right, double ci, double si) {
+    if (!hasLeft && !hasRight) return false;
+    const double steps[5] = {0, ci, -ci, si, -si};
+    auto fits = [&](double v, double n) {
+        const double d = std::fabs(v - n);
+        return SameElevationStep(d, 0, v, n) || SameElevationStep(d, ci, v, n) || SameElevationStep(d, si, v, n);
+    };
+    for (double s : steps) {
+        const double v = (hasLeft ? left : right) + s;
+        if (SameElevationStep(std::fabs(v - e), 0, v, e)) continue;
+        if ((!hasLeft || fits(v, left)) && (!hasRight || fits(v, right))) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const char* QualityIssueName(QualityIssue kind) {
@@ -328,6 +345,12 @@ SheetQualityReport CheckSheetQuality(const VectorStore& store, const BitPlane* r
     RunLineCheck(store, state, [&](const Contradiction& c) {
         RecordOffset a = chainId(c.firstRecord), b = chainId(c.secondRecord);
         const auto key = std::minmax(a, b);
+        // The odd contour of the pair comes first: the one that another elevation would
+        // reconcile with both of its neighbours when the other cannot be.
+        const double ci = state.contourInterval, si = state.secondInterval;
+        const bool firstOdd = Fixable(c.firstElevation, c.hasBefore, c.before, true, c.secondElevation, ci, si);
+        const bool secondOdd = Fixable(c.secondElevation, true, c.firstElevation, c.hasAfter, c.after, ci, si);
+        const bool swap = secondOdd && !firstOdd;
         const auto [it, added] = seenPairs.emplace(key, byKind[0].size());
         if (!added) {
             ++byKind[0][it->second].count;
@@ -335,12 +358,12 @@ SheetQualityReport CheckSheetQuality(const VectorStore& store, const BitPlane* r
         }
         QualityItem q;
         q.kind = QualityIssue::LineContradiction;
-        q.at = c.first;
-        q.other = c.second;
-        q.elevation = c.firstElevation;
-        q.otherElevation = c.secondElevation;
-        q.record = a;
-        q.otherRecord = b;
+        q.at = swap ? c.second : c.first;
+        q.other = swap ? c.first : c.second;
+        q.elevation = swap ? c.secondElevation : c.firstElevation;
+        q.otherElevation = swap ? c.firstElevation : c.secondElevation;
+        q.record = swap ? b : a;
+        q.otherRecord = swap ? a : b;
         byKind[0].push_back(q);
         return true;
     });

@@ -34,8 +34,8 @@ struct SheetQualityOptions {
     double contourInterval = 10.0;
     double secondInterval = 10.0;
     int checkStep = 10;            // pixels between the scan lines of the line check
-    double frameTolerance = 5.0;   // pixels: an end this close to the frame is on it
-    double shortLength = 10.0;     // pixels: a chain shorter than this is a short line
+    double frameTolerance = 10.0;  // pixels: an end this close to the frame is on it
+    double shortLength = 20.0;     // pixels: a chain shorter than this is a short line
     int inkTolerance = 2;          // pixels: ink this close to a vector is covered
     int minInkArea = 10;           // pixels: smaller uncovered areas are counted, not listed
 };

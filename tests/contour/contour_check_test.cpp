@@ -64,7 +64,7 @@ TEST(LineCheck, ContoursWithoutElevationAreInvisible) {
 
 TEST(LineCheck, ScanLinesRestartAtEveryTileRow) {
     // Two contours 100 and 120 across the whole sheet height: every horizontal scan
-    // line reports once.
+    // line reports once, except y = 0 where both contours end.
     auto s = MakeStore(640, 1000);
     AddContour(*s, {{100, 0}, {100, 999}}, 100);
     AddContour(*s, {{200, 0}, {200, 999}}, 120);
@@ -73,7 +73,35 @@ TEST(LineCheck, ScanLinesRestartAtEveryTileRow) {
     std::vector<float> ys;
     for (const Contradiction& c : AllOf(*s, st))
         if (!c.vertical) ys.push_back(c.first.y);
-    EXPECT_EQ(ys, (std::vector<float>{0, 150, 300, 400, 550, 700, 800, 950}));
+    EXPECT_EQ(ys, (std::vector<float>{150, 300, 400, 550, 700, 800, 950}));
+}
+
+TEST(LineCheck, AScanLineThroughRaggedEndsSeesNoContradiction) {
+    // Contours 100, 105, 110 ending a pixel apart around x = 40: the vertical scan line
+    // x = 40 meets the first (it goes on for a pixel), touches the end of the second
+    // and misses the third. Where a contour stops it lies between nothing.
+    auto s = MakeStore(640, 400);
+    AddContour(*s, {{39, 300}, {600, 300}}, 100);
+    AddContour(*s, {{40, 200}, {600, 200}}, 105);
+    AddContour(*s, {{41, 100}, {600, 100}}, 110);
+    ContourCheckState st;
+    st.contourInterval = st.secondInterval = 5;
+    EXPECT_TRUE(AllOf(*s, st).empty());
+    // A contour that goes on in a joined record is still met where the two meet.
+    auto j = MakeStore(640, 400);
+    AddContour(*j, {{30, 300}, {600, 300}}, 100);
+    AddContour(*j, {{40, 200}, {600, 200}}, 105, 7, 0);
+    AddContour(*j, {{10, 220}, {40, 200}}, 105, 0, 7);
+    AddContour(*j, {{30, 100}, {600, 100}}, 120);
+    ContourCheckState sj;
+    sj.checkStep = 40;
+    sj.contourInterval = sj.secondInterval = 5;
+    int atForty = 0;
+    RunLineCheck(*j, sj, [&](const Contradiction& c) {
+        atForty += c.vertical && c.first.x == 40;
+        return true;
+    });
+    EXPECT_EQ(atForty, 1) << "105 against 120 on x = 40; 100 against 105 passes";
 }
 
 TEST(LineCheck, StepBelowOneIsRefusedAtOnce) {
@@ -105,10 +133,10 @@ TEST(LineCheck, ResumesAtTheScanLineWhereItStopped) {
         return --stopAfter > 0;
     };
     EXPECT_EQ(RunLineCheck(*s, st, handler), CheckEnd::Stopped);
-    EXPECT_EQ(ys, (std::vector<float>{0, 100}));
+    EXPECT_EQ(ys, (std::vector<float>{100, 200}));
     stopAfter = 1000;
     EXPECT_EQ(RunLineCheck(*s, st, handler), CheckEnd::Finished);
-    EXPECT_EQ(ys, (std::vector<float>{0, 100, 100, 200, 300})) << "the stopped scan line is examined again";
+    EXPECT_EQ(ys, (std::vector<float>{100, 200, 200, 300})) << "the stopped scan line is examined again";
     EXPECT_EQ(st.lineResume.pass, ContourCheckState::Pass::Horizontal) << "reset at the end";
     EXPECT_EQ(st.lineResume.tile, 0);
 }
