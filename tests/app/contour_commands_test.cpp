@@ -202,10 +202,10 @@ TEST(LineCheckCommand, RefusesAZeroOrNegativeIntervalOrStep) {
 TEST(LineCheckCommand, QuitsResumesWithF2AndFinishes) {
     Workstation w;
     Contradicting(w);
-    w.op.formAnswers.push_back(Fields{{"interval", "10"}, {"step", "400"}});
+    w.op.formAnswers.push_back(Fields{{"interval", "10"}, {"step", "200"}});
     w.op.yesNoAnswers.push_back(false);        // no second interval
-    w.op.formAnswers.push_back(Fields{});      // "Value Error": continue
-    w.op.formAnswers.push_back(std::nullopt);  // "Value Error": quit
+    w.op.formAnswers.push_back(Fields{});      // "Value Error" at y = 200: continue
+    w.op.formAnswers.push_back(std::nullopt);  // at y = 400: quit
     w.run(kStartLineCheck);
     EXPECT_EQ(std::count(w.op.formsShown.begin(), w.op.formsShown.end(), "Value Error"), 2);
     EXPECT_TRUE(w.op.messages.empty()) << "quitting ends silently";
@@ -214,9 +214,11 @@ TEST(LineCheckCommand, QuitsResumesWithF2AndFinishes) {
     // F2: the step again, then the check goes on from the scan line where it stopped.
     ViewInput& input = w.input;
     input.runCommand = [&](int id) { w.run(id); };
-    w.op.promptAnswers.push_back("400");
+    w.op.promptAnswers.push_back("200");
     w.op.formAnswers.push_back(Fields{});  // y = 400 again
+    w.op.formAnswers.push_back(Fields{});  // y = 600
     ASSERT_TRUE(input.key(scan::kF2, 10, 10));
+    EXPECT_EQ(std::count(w.op.formsShown.begin(), w.op.formsShown.end(), "Value Error"), 4);
     EXPECT_EQ(w.op.messageTexts(), std::vector<std::string>{Text(MessageId::FinishCheckContour)});
     EXPECT_EQ(w.op.questions.back(), Text(MessageId::StepPixel));
 }
@@ -240,10 +242,11 @@ TEST(LineCheckCommand, AContradictionIsShownOnTheView) {
     w.op.yesNoAnswers.push_back(false);
     w.op.formAnswers.push_back(std::nullopt);
     w.run(kStartLineCheck);
-    // A dotted cyan cross at each place (scan line y = 0).
+    // A dotted cyan cross at each place (scan line y = 400, the first where both
+    // contours go on: at y = 0 they end).
     auto cyanAround = [&](int cx) {
         int n = 0;
-        for (int y = 0; y <= 15; ++y) n += w.canvas.pixel(cx, y) == 0xFFFF00u;
+        for (int y = 400; y <= 415; ++y) n += w.canvas.pixel(cx, y) == 0xFFFF00u;
         return n;
     };
     EXPECT_GE(cyanAround(100), 4);
@@ -256,10 +259,10 @@ TEST(LineCheckCommand, AnotherSheetDropsTheResumeStateAndIntervals) {
     Contradicting(w);
     w.op.formAnswers.push_back(Fields{{"interval", "5"}, {"step", "50"}});
     w.op.yesNoAnswers.push_back(false);
-    w.op.formAnswers.push_back(Fields{});      // continue at y = 0
-    w.op.formAnswers.push_back(std::nullopt);  // quit at y = 50
+    w.op.formAnswers.push_back(Fields{});      // continue at y = 50
+    w.op.formAnswers.push_back(std::nullopt);  // quit at y = 100
     w.run(kStartLineCheck);
-    EXPECT_EQ(w.doc.contourCheck().lineResume.offset, 50);
+    EXPECT_EQ(w.doc.contourCheck().lineResume.offset, 100);
     EXPECT_EQ(w.doc.contourCheck().contourInterval, 5.0);
     w.open("other.tif");
     const ContourCheckState& st = w.doc.contourCheck();
