@@ -26,12 +26,18 @@ bool NearStop(const VectorStore& store, const ConstLineRecord& line, RecordOffse
 
 double Tolerance(double a, double b) { return std::max(1e-6, 2e-7 * std::max(std::fabs(a), std::fabs(b))); }
 
-bool InTile(VecPoint p, bool vertical, int tileAcross, int tileAlong) {
-    // tileAcross: the tile row of a horizontal scan line (column of a vertical one);
-    // tileAlong: the tile the walk is in along the scan line.
-    const int col = tileColumnOf(p.x), row = tileRowOf(p.y);
-    return vertical ? (col == tileAcross && row == tileAlong) : (row == tileAcross && col == tileAlong);
-}
+// The pixel span of one tile, to tell whether a vertex lies in it without dividing.
+struct TileBox {
+    int x0, x1, y0, y1;
+    TileBox(int col, int row) {
+        tileSpan(col, kTileWidth, x0, x1);
+        tileSpan(row, kTileHeight, y0, y1);
+    }
+    bool contains(VecPoint p) const {
+        const int x = truncToPixel(p.x), y = truncToPixel(p.y);
+        return x >= x0 && x <= x1 && y >= y0 && y <= y1;
+    }
+};
 
 // The crossings of scan line `at` inside one tile. Each entry of the tile names the
 // segment by which a line entered the tile; the walk follows the line while it stays
@@ -43,6 +49,7 @@ void CollectInTile(const VectorStore& store, bool vertical, int at, int tileAcro
     if (slot < 0 || static_cast<size_t>(slot) >= index.slotCount()) return;
     const TileSlot sl = index.slot(static_cast<size_t>(slot));
     const double s = at;
+    const TileBox box = vertical ? TileBox(tileAcross, tileAlong) : TileBox(tileAlong, tileAcross);
     for (size_t i = 0; i < sl.count; ++i) {
         const TileEntry entry = index.entry(static_cast<size_t>(slot), i);
         const auto off = static_cast<RecordOffset>(entry.record);
@@ -63,7 +70,7 @@ void CollectInTile(const VectorStore& store, bool vertical, int at, int tileAcro
                 c.position = qa + (qb - qa) * (s - pa) / (pb - pa);
                 const double cx = vertical ? s : c.position, cy = vertical ? c.position : s;
                 if (NearStop(store, *line, off, cx, cy)) {
-                    if (!InTile(b, vertical, tileAcross, tileAlong)) break;
+                    if (!box.contains(b)) break;
                     continue;
                 }
                 c.elevation = elevation;
@@ -71,7 +78,7 @@ void CollectInTile(const VectorStore& store, bool vertical, int at, int tileAcro
                 c.segment = k;
                 list.insert(c);
             }
-            if (!InTile(b, vertical, tileAcross, tileAlong)) break;
+            if (!box.contains(b)) break;
         }
     }
 }

@@ -67,27 +67,37 @@ public:
         }
     }
     // Grows every marked pixel into the pixels within `r` (Euclidean, plus the half
-    // pixel that rounding a vertex to its pixel may cost).
+    // pixel that rounding a vertex to its pixel may cost): row y of the result is the
+    // OR over dy of row y + dy widened by span(dy) = floor(sqrt((r + 0.5)^2 - dy^2))
+    // pixels to each side. The widened rows are built a byte at a time.
     void dilate(int r) {
         if (r <= 0) return;
-        std::vector<uint8_t> out(m_bits.size(), 0);
         const double reach = r + 0.5;
-        for (int y = 0; y < m_h; ++y) {
-            const uint8_t* row = &m_bits[size_t(y) * m_stride];
-            for (int xb = 0; xb < m_stride; ++xb) {
-                if (!row[xb]) continue;
-                for (int bit = 0; bit < 8; ++bit) {
-                    if (!(row[xb] & (0x80 >> bit))) continue;
-                    const int x = xb * 8 + bit;
-                    for (int oy = -r; oy <= r; ++oy) {
-                        const int yy = y + oy;
-                        if (yy < 0 || yy >= m_h) continue;
-                        const int span = static_cast<int>(std::floor(std::sqrt(std::max(0.0, reach * reach - oy * oy))));
-                        uint8_t* o = &out[size_t(yy) * m_stride];
-                        for (int xx = std::max(0, x - span); xx <= std::min(m_w - 1, x + span); ++xx)
-                            o[xx >> 3] = static_cast<uint8_t>(o[xx >> 3] | (0x80 >> (xx & 7)));
-                    }
+        // widened[s]: every row widened by s pixels to each side.
+        std::vector<std::vector<uint8_t>> widened(static_cast<size_t>(r) + 1);
+        widened[0] = m_bits;
+        for (int sp = 1; sp <= r; ++sp) {
+            const std::vector<uint8_t>& in = widened[static_cast<size_t>(sp - 1)];
+            std::vector<uint8_t> out(in.size());
+            for (int y = 0; y < m_h; ++y) {
+                const uint8_t* a = &in[size_t(y) * m_stride];
+                uint8_t* o = &out[size_t(y) * m_stride];
+                for (int i = 0; i < m_stride; ++i) {
+                    const unsigned prev = i > 0 ? a[i - 1] : 0u, next = i + 1 < m_stride ? a[i + 1] : 0u;
+                    // MSB is the leftmost pixel: >> moves ink right, << moves it left.
+                    o[i] = static_cast<uint8_t>(a[i] | (a[i] >> 1) | ((prev & 1u) << 7) | (a[i] << 1) | (next >> 7));
                 }
+            }
+            widened[static_cast<size_t>(sp)] = std::move(out);
+        }
+        std::vector<uint8_t> out(m_bits.size(), 0);
+        for (int dy = -r; dy <= r; ++dy) {
+            const auto span = static_cast<size_t>(std::floor(std::sqrt(reach * reach - double(dy) * dy)));
+            const std::vector<uint8_t>& src = widened[std::min(span, static_cast<size_t>(r))];
+            for (int y = std::max(0, -dy); y < std::min(m_h, m_h - dy); ++y) {
+                const uint8_t* a = &src[size_t(y + dy) * m_stride];
+                uint8_t* o = &out[size_t(y) * m_stride];
+                for (int i = 0; i < m_stride; ++i) o[i] = static_cast<uint8_t>(o[i] | a[i]);
             }
         }
         m_bits.swap(out);
