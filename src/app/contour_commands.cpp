@@ -312,8 +312,7 @@ void SheetQuality(CommandHost& h) {
         h.op.message(report.verdict());
         return;
     }
-    summary.okText = "逐个查看";
-    summary.cancelText = "关闭";
+    SetFormButtons(summary, "逐个查看", "关闭");
     if (!h.op.fillForm(summary)) return;
     for (size_t i = 0; i < report.items.size(); ++i) {
         const QualityItem& it = report.items[i];
@@ -334,8 +333,7 @@ void SheetQuality(CommandHost& h) {
         Form step;
         step.title = "图幅质量 " + std::to_string(i + 1) + "/" + std::to_string(report.items.size());
         step.fields.push_back(MakeFormField(FormField::Kind::Label, "item", Describe(it), ""));
-        step.okText = i + 1 < report.items.size() ? "下一个" : "完成";
-        step.cancelText = "关闭";
+        SetFormButtons(step, i + 1 < report.items.size() ? "下一个" : "完成", "关闭");
         if (!h.op.fillForm(step)) break;
     }
 }
@@ -357,8 +355,7 @@ bool ShowContradiction(CommandHost& h, const Contradiction& c) {
     }
     Form f;
     f.title = "Value Error";
-    f.okText = "继续";
-    f.cancelText = "退出";
+    SetFormButtons(f, "继续", "退出");
     return h.op.fillForm(f);
 }
 
