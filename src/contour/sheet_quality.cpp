@@ -201,6 +201,20 @@ bool Fixable(double e, bool hasLeft, double left, bool hasRight, double right, d
     return false;
 }
 
+// The report item of a contradiction, its second place first when `swap`.
+QualityItem ContradictionItem(QualityIssue kind, const Contradiction& c, bool swap, RecordOffset record,
+                              RecordOffset other) {
+    QualityItem q;
+    q.kind = kind;
+    q.at = swap ? c.second : c.first;
+    q.other = swap ? c.first : c.second;
+    q.elevation = swap ? c.secondElevation : c.firstElevation;
+    q.otherElevation = swap ? c.firstElevation : c.secondElevation;
+    q.record = record;
+    q.otherRecord = other;
+    return q;
+}
+
 }  // namespace
 
 const char* QualityIssueName(QualityIssue kind) {
@@ -308,26 +322,22 @@ SheetQualityReport CheckSheetQuality(const VectorStore& store, const BitPlane* r
         if (c.frame) continue;
         ++report.contours;
         const auto first = store.lineAt(c.records.front());
-        const VecPoint mid = first->point(first->usablePointCount() / 2u);
-        if (c.length < o.shortLength) {
+        auto chainItem = [&](QualityIssue kind) {
             QualityItem it;
-            it.kind = QualityIssue::ShortLine;
-            it.at = mid;
+            it.kind = kind;
+            it.at = first->point(first->usablePointCount() / 2u);
             it.record = id;
             it.length = c.length;
-            byKind[4].push_back(it);
+            byKind[static_cast<size_t>(kind)].push_back(it);
+        };
+        if (c.length < o.shortLength) {
+            chainItem(QualityIssue::ShortLine);
             continue;  // neither a contour to elevate nor ends to join
         }
-        if (c.elevated) {
+        if (c.elevated)
             ++report.elevatedContours;
-        } else {
-            QualityItem it;
-            it.kind = QualityIssue::Unelevated;
-            it.at = mid;
-            it.record = id;
-            it.length = c.length;
-            byKind[2].push_back(it);
-        }
+        else
+            chainItem(QualityIssue::Unelevated);
         if (c.closed) continue;
         for (RecordOffset r : c.records) {
             const auto rec = store.lineAt(r);
@@ -366,15 +376,7 @@ SheetQualityReport CheckSheetQuality(const VectorStore& store, const BitPlane* r
             ++byKind[0][it->second].count;
             return true;
         }
-        QualityItem q;
-        q.kind = QualityIssue::LineContradiction;
-        q.at = swap ? c.second : c.first;
-        q.other = swap ? c.first : c.second;
-        q.elevation = swap ? c.secondElevation : c.firstElevation;
-        q.otherElevation = swap ? c.firstElevation : c.secondElevation;
-        q.record = swap ? b : a;
-        q.otherRecord = swap ? a : b;
-        byKind[0].push_back(q);
+        byKind[0].push_back(ContradictionItem(QualityIssue::LineContradiction, c, swap, swap ? b : a, swap ? a : b));
         return true;
     });
     std::map<RecordOffset, size_t> seenPoints;
@@ -384,15 +386,8 @@ SheetQualityReport CheckSheetQuality(const VectorStore& store, const BitPlane* r
             ++byKind[1][it->second].count;
             return true;
         }
-        QualityItem q;
-        q.kind = QualityIssue::PointContradiction;
-        q.at = c.first;
-        q.other = c.second;
-        q.elevation = c.firstElevation;
-        q.otherElevation = c.secondElevation;
-        q.record = c.firstRecord;
-        q.otherRecord = chainId(c.secondRecord);
-        byKind[1].push_back(q);
+        byKind[1].push_back(
+            ContradictionItem(QualityIssue::PointContradiction, c, false, c.firstRecord, chainId(c.secondRecord)));
         return true;
     });
     for (auto off = store.firstRecord(); off; off = store.nextRecord(*off)) {
