@@ -4,6 +4,7 @@
 // E + D, E + 2D, ... (the whole chain of each contour); the sheet is saved. A drag
 // that meets one contour twice, or more than 300 contours, assigns nothing.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -58,6 +59,8 @@ int runContours(const std::vector<std::string>& words) {
         return usage(err.what());
     }
     if (!(elevation < kNoElevation) || !(elevation > -1e9)) return usage("--elevation must be below 9999 (9999 means none)");
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(step))
+        return usage("--drag and --step want finite numbers");
     if (!std::filesystem::is_regular_file(path)) {
         std::fprintf(stderr, "kestrik-cli contours: no vector file %s\n", path.c_str());
         return 1;

@@ -43,7 +43,8 @@ bool SegmentCrossing(double p1x, double p1y, double p2x, double p2y, double ax, 
     const double ex = bx - ax, ey = by - ay;
     const double denom = dx * ey - dy * ex;
     const double scale = std::hypot(dx, dy) * std::hypot(ex, ey);
-    if (scale == 0 || std::fabs(denom) <= 1e-12 * scale) return false;  // parallel or degenerate
+    if (!(scale > 0) || !std::isfinite(scale) || !(std::fabs(denom) > 1e-12 * scale))
+        return false;  // parallel, degenerate or not a number
     const double wx = ax - p1x, wy = ay - p1y;
     t = (wx * ey - wy * ex) / denom;
     u = (wx * dy - wy * dx) / denom;
@@ -76,6 +77,7 @@ DragAssignment AssignAlongSegment(VectorStore& store, double x1, double y1, doub
                                   AttributeBlock& tmpl, double delta, int16_t lineSymbol, CrossingList& list) {
     DragAssignment result;
     list.clear();
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return result;
     const TileIndex& index = store.tileIndex();
     const int cols = static_cast<int>(index.tileColumns()), rows = static_cast<int>(index.tileRows());
     const int c0 = std::clamp(tileColumnOf(static_cast<float>(std::min(x1, x2))), 0, std::max(cols - 1, 0));

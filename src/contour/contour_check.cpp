@@ -68,6 +68,10 @@ void CollectInTile(const VectorStore& store, bool vertical, int at, int tileAcro
                 const double qa = vertical ? a.y : a.x, qb = vertical ? b.y : b.x;  // along it
                 ScanCrossing c;
                 c.position = qa + (qb - qa) * (s - pa) / (pb - pa);
+                if (!std::isfinite(c.position)) {  // a damaged record: no place to put it
+                    if (!box.contains(b)) break;
+                    continue;
+                }
                 const double cx = vertical ? s : c.position, cy = vertical ? c.position : s;
                 if (NearStop(store, *line, off, cx, cy)) {
                     if (!box.contains(b)) break;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "contour/contour_chain.h"
 #include "contour/contour_colour.h"
 #include "contour_fixtures.h"
@@ -128,6 +130,19 @@ TEST(DragAssignment, StepsAfterEveryContourEvenOneThatAlreadyHadItsValue) {
     CrossingList list;
     AssignAlongSegment(*s.store, 300, 350, 300, 50, t, 5, 0, list);
     EXPECT_EQ(ElevationOf(*s.store, s.high), 110);
+}
+
+TEST(DragAssignment, ADamagedRecordOrDragMeetsNothing) {
+    Slope s;
+    const RecordOffset bad = AddContour(*s.store, {{300, 250}, {310, 260}}, kNoElevation);
+    s.store->lineAt(bad)->setPoint(1, {std::nanf(""), 260});
+    AttributeBlock t = Template(100);
+    CrossingList list;
+    const DragAssignment r = AssignAlongSegment(*s.store, 300, 350, 300, 50, t, 5, 0, list);
+    EXPECT_EQ(r.crossed, 3u) << "the damaged segment is no crossing";
+    EXPECT_EQ(ElevationOf(*s.store, bad), kNoElevation);
+    const DragAssignment none = AssignAlongSegment(*s.store, 300, 350, std::nan(""), 50, t, 5, 0, list);
+    EXPECT_EQ(none.crossed, 0u);
 }
 
 TEST(DragAssignment, HiddenAndDeletedLinesAreNotCrossed) {
