@@ -73,6 +73,23 @@ void DrawCross(Canvas& c, CanvasPoint p, double half, const Pen& pen) {
 
 CanvasPoint ClientOf(const ToolContext& t, VecPoint p) { return {t.view->clientX(p.x), t.view->clientY(p.y)}; }
 
+// The question whether the sheet has a second interval and, on yes, its value (a
+// cancelled prompt keeps the first interval). False, after `refused`, for a value
+// that is not a positive number.
+bool AskSecondInterval(CommandHost& h, MessageId question, MessageId label, MessageId refused) {
+    ContourCheckState& st = h.doc.contourCheck();
+    if (!h.op.askYesNo(MessageText(question))) return true;
+    const auto typed = h.op.prompt(MessageText(label), Number(st.secondInterval));
+    if (!typed) return true;
+    const auto second = PositiveNumber(*typed);
+    if (!second) {
+        h.op.message(MessageText(refused), MessageIcon::Warning);
+        return false;
+    }
+    st.secondInterval = *second;
+    return true;
+}
+
 // ---- the line check
 
 void RunLine(CommandHost& h) {
@@ -116,17 +133,9 @@ void StartLineCheck(CommandHost& h) {
     st.contourInterval = *interval;
     st.secondInterval = *interval;
     st.checkStep = static_cast<int>(std::trunc(*step));
-    if (h.op.askYesNo(MessageText(MessageId::HaveSecondContourDist))) {
-        const auto typed = h.op.prompt(MessageText(MessageId::SecondContourDist), Number(st.secondInterval));
-        if (typed) {
-            const auto second = PositiveNumber(*typed);
-            if (!second) {
-                h.op.message(MessageText(MessageId::InputValueError), MessageIcon::Warning);
-                return;
-            }
-            st.secondInterval = *second;
-        }
-    }
+    if (!AskSecondInterval(h, MessageId::HaveSecondContourDist, MessageId::SecondContourDist,
+                           MessageId::InputValueError))
+        return;
     st.resetLineCheck();
     RunLine(h);
 }
@@ -168,17 +177,9 @@ void StartPointCheck(CommandHost& h) {
     }
     st.contourInterval = *interval;
     st.secondInterval = *interval;
-    if (h.op.askYesNo(MessageText(MessageId::HaveSecondContourDistNoDot))) {
-        const auto second = h.op.prompt(MessageText(MessageId::SecondContourDistNoDot), Number(st.secondInterval));
-        if (second) {
-            const auto v = PositiveNumber(*second);
-            if (!v) {
-                h.op.message(MessageText(MessageId::ContourDistIsZero), MessageIcon::Warning);
-                return;
-            }
-            st.secondInterval = *v;
-        }
-    }
+    if (!AskSecondInterval(h, MessageId::HaveSecondContourDistNoDot, MessageId::SecondContourDistNoDot,
+                           MessageId::ContourDistIsZero))
+        return;
     st.resetPointCheck();
     RunPoints(h);
 }
