@@ -11,6 +11,7 @@
 #include "postproc/polygons.h"
 #include "vector/vector_store.h"
 #include "view/postproc_tools.h"
+#include "app/contour_commands.h"
 #include "view/tool_set.h"
 
 namespace kestrik {
@@ -137,6 +138,8 @@ void AddAppTools(ToolSet& tools, CommandHost& host) {
     AddPostprocTools(tools, host);
     // Binarization and raster editing: sampling, the spot rectangle, eraser and pen.
     InstallBinarizeTools(tools, host);
+    // Contour elevations: the line-attribute tool's right button.
+    InstallContourTool(tools, host);
 }
 
 }  // namespace kestrik

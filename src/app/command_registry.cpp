@@ -1,6 +1,7 @@
 #include "app/command_registry.h"
 
 #include "app/binarize_commands.h"
+#include "app/contour_commands.h"
 #include "app/georef_commands.h"
 #include "app/raster_commands.h"
 #include "app/file_commands.h"
@@ -32,6 +33,7 @@ CommandRegistry& CoreCommands() {
         AddFileCommands(r);
         AddMosaicCommands(r);
         AddPostprocCommands(r);
+        AddContourCommands(r);
         return r;
     }();
     return registry;

@@ -157,7 +157,7 @@ constexpr std::array kDisplay = {
     CommandEntry{32954, "显示单一线", "Show Single Line", ""},
     kSep,
     CommandEntry{32922, "重画", "Redraw", "F1"},
-    CommandEntry{32952, "动态显示线高程", "Dynamic Line Elevation Display", ""},
+    CommandEntry{32952, "动态显示线高程", "Show Contour in moving", ""},
     CommandEntry{33017, "显示属性和层工具条", "Attribute and Layer Bar", ""},
 };
 
@@ -176,12 +176,13 @@ constexpr std::array kPostprocess = {
 };
 
 constexpr std::array kAttribute = {
-    CommandEntry{32802, "开始检查线高程", "Start Line Elevation Check", ""},
-    CommandEntry{32808, "继续检查线高程", "Continue Line Elevation Check", "F2"},
-    CommandEntry{32950, "开始检查点线高程", "Start Point-Line Elevation Check", ""},
-    CommandEntry{32951, "继续检查点线高程", "Continue Point-Line Elevation Check", "F8"},
+    CommandEntry{32802, "开始检查线高程值", "Start check line contour", ""},
+    CommandEntry{32808, "继续检查线高程值", "Continue check line contour", "F2"},
+    CommandEntry{32950, "开始检查点线高程矛盾", "Start check point_line contour", ""},
+    CommandEntry{32951, "继续检查点线高程矛盾", "Continue check point_line contour", "F8"},
+    CommandEntry{33120, "图幅质量报告", "Sheet quality report", ""},
     kSep,
-    CommandEntry{32949, "高程颜色和属性", "Elevation Colours and Attributes", ""},
+    CommandEntry{32949, "设置高程颜色和属性", "Set Contour and Color ", ""},
     CommandEntry{32847, "颜色属性", "Colour Attribute", "F5"},
     CommandEntry{32853, "线型和线宽", "Line Type and Width", ""},
     CommandEntry{32879, "地图类型", "Map Type", "", true},

@@ -14,6 +14,7 @@
 #include "base/layer_table.h"
 #include "base/operator.h"
 #include "base/settings.h"
+#include "contour/contour_check.h"
 #include "formats/export_frame.h"
 #include "postproc/checked_join.h"
 #include "raster/raster_document.h"
@@ -77,6 +78,9 @@ public:
     // read them).
     JoinChecks& joinChecks() { return m_joinChecks; }
     StoreEnvironment& environment() { return m_env; }
+    // Intervals, step and resume places of the contour checks; a newly opened sheet
+    // starts again from the defaults.
+    ContourCheckState& contourCheck() { return m_contourCheck; }
 
     VectorStore* store() const { return m_store.get(); }
     // The raster's pixel block, or null when no raster is open.
@@ -146,6 +150,7 @@ private:
     std::optional<LineSymbolLibrary> m_lineSymbols;
     int32_t m_lineSymbolScale = -1;
     VectorizeDocument m_vectorize;  // kept between runs (its skeleton buffer)
+    ContourCheckState m_contourCheck;
 };
 
 // The lower-cased extension of a path (after its last dot, when that dot is in the

@@ -39,4 +39,9 @@ void Operator::progress(std::string_view label, long percent) {
     setStatus(3, text);
 }
 
+void SetFormButtons(Form& form, std::string ok, std::string cancel) {
+    form.fields.push_back(MakeFormField(FormField::Kind::Label, kFormOkKey, std::move(ok), ""));
+    form.fields.push_back(MakeFormField(FormField::Kind::Label, kFormCancelKey, std::move(cancel), ""));
+}
+
 }  // namespace kestrik

@@ -50,6 +50,13 @@ struct Form {
     const FormField* find(std::string_view key) const;
 };
 
+// Names the form's confirm and cancel buttons ("继续" / "退出" instead of OK and
+// Cancel). They travel as two label fields with the keys kFormOkKey and
+// kFormCancelKey, which a dialog shows as its buttons rather than as rows.
+inline constexpr const char* kFormOkKey = "button.ok";
+inline constexpr const char* kFormCancelKey = "button.cancel";
+void SetFormButtons(Form& form, std::string ok, std::string cancel);
+
 struct FileChoice {
     bool save = false;  // a save dialog (may name a new file) or an open dialog
     std::string title;

@@ -37,7 +37,7 @@ FormDialog::FormDialog(Form& form, QWidget* parent) : QDialog(parent), m_form(fo
         QWidget* editor = nullptr;
         switch (f.kind) {
             case FormField::Kind::Label:
-                rows->addRow(new QLabel(label));
+                if (f.key != kFormOkKey && f.key != kFormCancelKey) rows->addRow(new QLabel(label));
                 break;
             case FormField::Kind::Check: {
                 auto* box = new QCheckBox(label);
@@ -80,8 +80,11 @@ FormDialog::FormDialog(Form& form, QWidget* parent) : QDialog(parent), m_form(fo
         m_editors.push_back(editor);
     }
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    const FormField* okText = form.find(kFormOkKey);
+    const FormField* cancelText = form.find(kFormCancelKey);
+    box->button(QDialogButtonBox::Ok)->setText(okText ? QString::fromStdString(okText->label) : QStringLiteral("确定"));
+    box->button(QDialogButtonBox::Cancel)
+        ->setText(cancelText ? QString::fromStdString(cancelText->label) : QStringLiteral("取消"));
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     outer->addWidget(box);

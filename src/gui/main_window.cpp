@@ -39,6 +39,7 @@
 #include "vector/vector_store.h"
 #include "view/attribute_form.h"
 #include "view/attribute_highlight.h"
+#include "view/edit_tools.h"
 #include "view/locating_mode_tool.h"
 
 namespace kestrik {
@@ -64,6 +65,20 @@ MainWindow::MainWindow(ConfigPaths paths, QWidget* parent)
     m_host.symbolsChanged = [this] { m_view->symbolsChanged(); };
     m_host.layersChanged = [this] { refreshLayerList(); };
     AddAppTools(m_tools, m_host);
+    // The line-attribute tool's right button steps the current elevation: the attribute
+    // bar shows the value the next contour will take.
+    if (auto* lineTool = dynamic_cast<LineAttributeTool*>(m_tools.tool(kToolLineAttribute))) {
+        auto showE = [this] {
+            const auto e = m_attributeEdits.find(QStringLiteral("elevation"));
+            if (e != m_attributeEdits.end()) e->second->setText(QString::number(m_ctx.attributes.line.elevation, 'g', 12));
+        };
+        if (auto click = lineTool->assignClick)
+            lineTool->assignClick = [click, showE](RecordOffset line) { click(line), showE(); };
+        if (auto drag = lineTool->assignDrag)
+            lineTool->assignDrag = [drag, showE](double x0, double y0, double x1, double y1) {
+                drag(x0, y0, x1, y1), showE();
+            };
+    }
     m_input.defineLineAttributes = [this] { defineLineAttributes(); };
     m_input.runCommand = [this](int id) { runCommand(id); };
     m_ctx.toolChanged = [this] {

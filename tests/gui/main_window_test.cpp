@@ -494,6 +494,31 @@ private slots:
         QCOMPARE(m_window->document().raster()->pixel(600, 400), 0u);  // the raster is unchanged
     }
 
+    void lineAttributeRightDragAssignsRisingElevations() {
+        // E = 100, Δ = 5 from the attribute bar; a right drag up across the green line
+        // (y = 600) and the red chain (y = 100).
+        auto edit = [this](const char* name) { return m_window->findChild<QLineEdit*>(QString::fromLatin1(name)); };
+        edit("elevation")->setText(QStringLiteral("100"));
+        edit("increment")->setText(QStringLiteral("5"));
+        m_window->findChild<QPushButton*>(QStringLiteral("confirmAttributes"))->click();
+        QVERIFY(m_window->runCommand(32794));
+        QWidget* vp = m_window->sheetView()->viewport();
+        DialogAnswerer answer;
+        SendMouse(vp, QEvent::MouseButtonPress, Qt::RightButton, QPoint(200, 650));
+        SendMouse(vp, QEvent::MouseMove, Qt::RightButton, QPoint(200, 300));
+        SendMouse(vp, QEvent::MouseButtonRelease, Qt::RightButton, QPoint(200, 50));
+        QTRY_COMPARE(answer.seen().size(), 1);
+        QCOMPARE(answer.seen().front(), QStringLiteral("有 2 跟线赋予高程值."));
+        VectorStore* s = m_window->document().store();
+        for (auto r = s->firstRecord(); r; r = s->nextRecord(*r)) {
+            if (auto l = s->lineAt(*r)) QCOMPARE(l->attributes().elevation, l->first().y == 600 ? 100.0 : 105.0);
+        }
+        QCOMPARE(edit("elevation")->text(), QStringLiteral("110"));
+        QVERIFY(m_window->action(32802)->isEnabled());
+        QVERIFY(m_window->action(32949)->isEnabled());
+        QVERIFY(m_window->action(33120)->isEnabled());
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<MainWindow> m_window;
