@@ -511,7 +511,18 @@ TraceOutcome InteractiveTracer::DottedTrace(VecPoint& point, DashState& dashes) 
     m_dashSpacing = dashes.dashSpacing;
     const double r = m_skel.height - 1 - static_cast<int32_t>(point.y);
     VecPoint dot;
-    const bool foundFirst = findDot(point.x, r, dot) || (m_dotInk && findInkDot(point.x, r, dot));
+    bool foundFirst = findDot(point.x, r, dot);
+    VecPoint inkDot;
+    if (m_dotInk && findInkDot(point.x, r, inkDot)) {
+        // The skeleton's dot stands unless the raster shows a dot clearly nearer to the
+        // click: then the skeleton lost the clicked dot and offered another one. A
+        // skeleton dot lies inside its blob, within 2 pixels of the blob's centre.
+        const auto fromClick = [&](VecPoint q) { return std::hypot(q.x - double(point.x), q.y - r); };
+        if (!foundFirst || fromClick(inkDot) < fromClick(dot) - 2.0) {
+            dot = inkDot;
+            foundFirst = true;
+        }
+    }
     VecPoint at = point;
     if (foundFirst) {
         at = {dot.x, flip(dot.y)};
