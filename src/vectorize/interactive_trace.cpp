@@ -54,8 +54,15 @@ bool InkAt(const BitPlane& p, int32_t x, int32_t r) {
 class InkBlobs {
 public:
     InkBlobs(const BitPlane& ink, int32_t x0, int32_t r0, int32_t x1, int32_t r1)
-        : m_ink(ink), m_x0(x0), m_r0(r0), m_x1(x1), m_r1(r1), m_gx(x0 - kInkDotExtent - 1), m_gr(r0 - kInkDotExtent - 1),
-          m_gw(x1 - x0 + 2 * kInkDotExtent + 3), m_gh(r1 - r0 + 2 * kInkDotExtent + 3),
+        : m_ink(ink),
+          m_x0(x0),
+          m_r0(r0),
+          m_x1(x1),
+          m_r1(r1),
+          m_gx(x0 - kInkDotExtent - 1),
+          m_gr(r0 - kInkDotExtent - 1),
+          m_gw(x1 - x0 + 2 * kInkDotExtent + 3),
+          m_gh(r1 - r0 + 2 * kInkDotExtent + 3),
           m_seen(static_cast<size_t>(m_gw) * static_cast<size_t>(m_gh), 0) {}
 
     // Calls visit(centre) for every blob small enough to be a dot (x, stored row).
@@ -122,7 +129,9 @@ private:
 
 InteractiveTracer::InteractiveTracer(VectorStore& store, const BitPlane& skeleton, const TraceSettings& settings,
                                      const BitPlane* dotInk)
-    : m_store(store), m_skel(skeleton), m_settings(settings),
+    : m_store(store),
+      m_skel(skeleton),
+      m_settings(settings),
       m_simplifier(store, skeleton, skeleton, settings.vectorize, nullptr) {
     if (dotInk && dotInk->bits && dotInk->width == skeleton.width && dotInk->height == skeleton.height)
         m_dotInk = *dotInk;
@@ -448,7 +457,8 @@ bool InteractiveTracer::onLine(VecPoint dot) const {
     const PointBuffer& pb = m_store.pointBuffer();
     const float y = flip(dot.y);
     for (int i = 0; i < pb.count(); ++i)
-        if (std::fabs(pb[static_cast<size_t>(i)].x - dot.x) <= 2.0f && std::fabs(pb[static_cast<size_t>(i)].y - y) <= 2.0f)
+        if (std::fabs(pb[static_cast<size_t>(i)].x - dot.x) <= 2.0f &&
+            std::fabs(pb[static_cast<size_t>(i)].y - y) <= 2.0f)
             return true;
     return false;
 }

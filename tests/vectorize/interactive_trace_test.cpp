@@ -260,7 +260,9 @@ const std::vector<std::string> kDottedInk = {
 // The skeleton and the raster of one sheet, with the trace working on both.
 struct DottedSheet {
     DottedSheet(int left, int top)
-        : left(left), top(top), ink(paddedRaster(kDottedInk, left, top)),
+        : left(left),
+          top(top),
+          ink(paddedRaster(kDottedInk, left, top)),
           skeleton(ink.plane().width, ink.plane().height),
           store(storeFor(ink.plane().width, ink.plane().height)) {}
     VecPoint dot(int i) const { return {float(left + 2 + 9 * i), float(top + 4 + 2 * i)}; }
@@ -312,7 +314,8 @@ TEST(DottedTrace, WhereTheSkeletonHasEveryDotTheRasterChangesNothing) {
     for (int i = 0; i < 7; ++i) s.skeletonPixel({s.dot(i).x + 1, s.dot(i).y});
     const auto alone = s.traceFromTheFirstTwoDots(false);
     ASSERT_EQ(alone.size(), 7u);
-    for (size_t i = 0; i < alone.size(); ++i) EXPECT_EQ(alone[i], (VecPoint{s.dot(int(i)).x + 1, s.dot(int(i)).y})) << i;
+    for (size_t i = 0; i < alone.size(); ++i)
+        EXPECT_EQ(alone[i], (VecPoint{s.dot(int(i)).x + 1, s.dot(int(i)).y})) << i;
     EXPECT_EQ(s.traceFromTheFirstTwoDots(true), alone);
 }
 
