@@ -125,6 +125,26 @@ private:
     std::vector<std::pair<int32_t, int32_t>> m_stack;
 };
 
+// Of the raster's dots in the square (cx ± half, cr ± half), the one of least cost;
+// `cost` is negative for a dot that is not to be taken. The first found wins a tie.
+template <typename Cost>
+bool BestInkDot(const BitPlane& ink, int32_t cx, int32_t cr, int half, Cost&& cost, VecPoint& dot) {
+    const int32_t x0 = std::max(0, cx - half), x1 = std::min(ink.width - 1, cx + half);
+    const int32_t r0 = std::max(0, cr - half), r1 = std::min(ink.height - 1, cr + half);
+    if (x0 > x1 || r0 > r1) return false;
+    double best = 1e300;
+    bool found = false;
+    InkBlobs(ink, x0, r0, x1, r1).forEachDot([&](VecPoint c) {
+        const double d = cost(c);
+        if (d >= 0 && d < best) {
+            best = d;
+            dot = c;
+            found = true;
+        }
+    });
+    return found;
+}
+
 }  // namespace
 
 InteractiveTracer::InteractiveTracer(VectorStore& store, const BitPlane& skeleton, const TraceSettings& settings,
@@ -468,22 +488,9 @@ bool InteractiveTracer::onLine(VecPoint dot) const {
 bool InteractiveTracer::findInkDot(double x, double r, VecPoint& dot) const {
     const PointBuffer& pb = m_store.pointBuffer();
     const int radius = pb.count() < 2 ? 15 : std::min(m_dashSpacing / 2, 20);
-    const auto cx = static_cast<int32_t>(x), cr = static_cast<int32_t>(r);
-    const int32_t x0 = std::max(0, cx - radius), x1 = std::min(m_dotInk->width - 1, cx + radius);
-    const int32_t r0 = std::max(0, cr - radius), r1 = std::min(m_dotInk->height - 1, cr + radius);
-    if (x0 > x1 || r0 > r1) return false;
-    double best = 1e300;
-    bool found = false;
-    InkBlobs(*m_dotInk, x0, r0, x1, r1).forEachDot([&](VecPoint c) {
-        if (onLine(c)) return;
-        const double d = (c.x - x) * (c.x - x) + (c.y - r) * (c.y - r);
-        if (d < best) {
-            best = d;
-            dot = c;
-            found = true;
-        }
-    });
-    return found;
+    return BestInkDot(
+        *m_dotInk, static_cast<int32_t>(x), static_cast<int32_t>(r), radius,
+        [&](VecPoint c) { return onLine(c) ? -1.0 : std::hypot(c.x - x, c.y - r); }, dot);
 }
 
 // The raster's next dot after p (x, stored row), `before` being the point before it:
@@ -491,27 +498,19 @@ bool InteractiveTracer::findInkDot(double x, double r, VecPoint& dot) const {
 // within half a spacing of it, at least half a spacing from p and not on the line yet.
 // A blob beside the line or behind it is never taken.
 bool InteractiveTracer::nextInkDot(VecPoint before, VecPoint p, int s, VecPoint& dot) const {
-    const double ux0 = double(p.x) - before.x, ur0 = double(p.y) - before.y;
-    const double len = std::hypot(ux0, ur0);
+    const double ux = double(p.x) - before.x, ur = double(p.y) - before.y;
+    const double len = std::hypot(ux, ur);
     if (s < 2 || len < 1.0) return false;
-    const double qx = p.x + ux0 / len * s, qr = p.y + ur0 / len * s;
+    const double qx = p.x + ux / len * s, qr = p.y + ur / len * s;
     const int half = std::max(2, std::min(s / 2, 20));
-    const auto cx = static_cast<int32_t>(std::lround(qx)), cr = static_cast<int32_t>(std::lround(qr));
-    const int32_t x0 = std::max(0, cx - half), x1 = std::min(m_dotInk->width - 1, cx + half);
-    const int32_t r0 = std::max(0, cr - half), r1 = std::min(m_dotInk->height - 1, cr + half);
-    if (x0 > x1 || r0 > r1) return false;
-    double best = 1e300;
-    bool found = false;
-    InkBlobs(*m_dotInk, x0, r0, x1, r1).forEachDot([&](VecPoint c) {
-        const double fromQ = std::hypot(c.x - qx, c.y - qr);
-        if (fromQ > s / 2.0 || std::hypot(c.x - double(p.x), c.y - double(p.y)) < s / 2.0 || onLine(c)) return;
-        if (fromQ < best) {
-            best = fromQ;
-            dot = c;
-            found = true;
-        }
-    });
-    return found;
+    return BestInkDot(
+        *m_dotInk, static_cast<int32_t>(std::lround(qx)), static_cast<int32_t>(std::lround(qr)), half,
+        [&](VecPoint c) {
+            const double fromQ = std::hypot(c.x - qx, c.y - qr);
+            if (fromQ > s / 2.0 || std::hypot(c.x - double(p.x), c.y - double(p.y)) < s / 2.0 || onLine(c)) return -1.0;
+            return fromQ;
+        },
+        dot);
 }
 
 TraceOutcome InteractiveTracer::DottedTrace(VecPoint& point, DashState& dashes) {
