@@ -7,7 +7,7 @@ follows the line to its end. The lines are added to the vector file given with -
 which starts as a copy of --vectors when that is given.
 
     scripts/trace_truth_lines.py SHEET.bmp SHEET.truth.json -o OUT.vec [--vectors IN.vec]
-        [--cli build/bin/kestrik-cli]
+        [--cli build/bin/kestrik-cli] [--thinned-rows] [--dots-from-raster]
 """
 import argparse
 import json
@@ -49,6 +49,8 @@ def main():
     ap.add_argument("--cli", default=os.path.join("build", "bin", "kestrik-cli"))
     ap.add_argument("--thinned-rows", action="store_true",
                     help="trace on the thinning passes' rows (dots survive there)")
+    ap.add_argument("--dots-from-raster", action="store_true",
+                    help="dotted traces take a dot the skeleton lost from the sheet's ink")
     a = ap.parse_args()
     if a.vectors:
         shutil.copyfile(a.vectors, a.out)
@@ -68,6 +70,8 @@ def main():
         cmd = [a.cli, "trace", a.sheet, "--at", at, "--mode", mode, "-o", a.out, "--json"]
         if a.thinned_rows:
             cmd.append("--thinned-rows")
+        if a.dots_from_raster and mode == "dotted":
+            cmd.append("--dots-from-raster")
         r = subprocess.run(cmd, capture_output=True, text=True)
         if r.returncode == 0:
             traced += 1

@@ -10,6 +10,11 @@
 // them in the skeleton buffer (pinholes filled and the thinning passes run, before the
 // line-end joining and clean-up steps), where a dot of a dotted line is still a pixel of
 // its own; the finished skeleton of the thin file has lost such dots.
+//
+// --dots-from-raster lets the dotted trace look for a dot the skeleton has lost in the
+// sheet's own ink: where the skeleton offers no next dot, the small ink blob about one
+// spacing ahead along the line is taken. Off by default, since it can carry a trace on
+// past the point where the skeleton's search ends.
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -66,6 +71,7 @@ int runTrace(const std::vector<std::string>& words) {
     std::string outPath;
     bool json = false;
     bool thinnedRows = false;
+    bool dotsFromRaster = false;
     std::string sheetPath;
     try {
         const std::string* at = args.option("--at");
@@ -77,6 +83,7 @@ int runTrace(const std::vector<std::string>& words) {
         if (const std::string* o = args.option("-o")) outPath = *o;
         json = args.flag("--json");
         thinnedRows = args.flag("--thinned-rows");
+        dotsFromRaster = args.flag("--dots-from-raster");
         const auto rest = args.positionals();
         if (rest.size() != 1) return usage("give exactly one sheet");
         sheetPath = rest[0];
@@ -144,7 +151,8 @@ int runTrace(const std::vector<std::string>& words) {
     }
     store->pointBuffer().clear();
 
-    InteractiveTracer tracer(*store, skeleton, TraceSettings{});
+    const BitPlane sheetInk = sheet->plane();
+    InteractiveTracer tracer(*store, skeleton, TraceSettings{}, dotsFromRaster ? &sheetInk : nullptr);
     DashState dashes;
     int traced = 0;
     for (const VecPoint& click : clicks) {
@@ -202,7 +210,10 @@ int runTrace(const std::vector<std::string>& words) {
 
 KESTRIK_CLI_COMMAND("trace",
                     "trace SHEET --at X,Y[;X,Y...] [--mode stop|inertia|dashed|dotted|straight] [-o OUT.vec] "
-                    "[--thinned-rows] [--json]",
-                    "trace a line on the sheet's skeleton from clicks and store it in the vector file", runTrace);
+                    "[--thinned-rows] [--dots-from-raster] [--json]",
+                    "trace a line on the sheet's skeleton from clicks and store it in the vector file; "
+                    "--dots-from-raster (off by default): where the skeleton has lost a dot of a dotted line, "
+                    "the dotted trace takes it from the sheet's ink",
+                    runTrace);
 
 }  // namespace kestrik::cli

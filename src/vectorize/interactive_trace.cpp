@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "raster/thin_pixels.h"
 #include "vector/line_digitizing.h"
@@ -37,11 +39,123 @@ int CityBlock(VecPoint a, VecPoint b) {
 
 int Euclid(VecPoint a, VecPoint b) { return static_cast<int>(Distance(double{a.x}, double{a.y}, double{b.x}, double{b.y})); }
 
+// A dot of the raster is an 8-connected ink blob no wider and no taller than this
+// (the dots of a dotted line are 3 to 5 pixels across; blur and wear add a little).
+constexpr int kInkDotExtent = 8;
+
+bool InkAt(const BitPlane& p, int32_t x, int32_t r) {
+    if (x < 0 || r < 0 || x >= p.width || r >= p.height) return false;
+    return ((p.storedRow(r)[x >> 3] >> (7 - (x & 7))) & 1) == 0;
+}
+
+// The ink blobs of a raster that start inside a window (x0..x1, r0..r1), each found
+// once. A blob is followed only within the window widened by the largest dot, so a
+// blob that reaches that margin is too big to be a dot and is not reported.
+class InkBlobs {
+public:
+    InkBlobs(const BitPlane& ink, int32_t x0, int32_t r0, int32_t x1, int32_t r1)
+        : m_ink(ink),
+          m_x0(x0),
+          m_r0(r0),
+          m_x1(x1),
+          m_r1(r1),
+          m_gx(x0 - kInkDotExtent - 1),
+          m_gr(r0 - kInkDotExtent - 1),
+          m_gw(x1 - x0 + 2 * kInkDotExtent + 3),
+          m_gh(r1 - r0 + 2 * kInkDotExtent + 3),
+          m_seen(static_cast<size_t>(m_gw) * static_cast<size_t>(m_gh), 0) {}
+
+    // Calls visit(centre) for every blob small enough to be a dot (x, stored row).
+    template <typename Visit>
+    void forEachDot(Visit&& visit) {
+        for (int32_t r = m_r0; r <= m_r1; ++r)
+            for (int32_t x = m_x0; x <= m_x1; ++x) {
+                if (seen(x, r) || !InkAt(m_ink, x, r)) continue;
+                VecPoint centre;
+                if (follow(x, r, centre)) visit(centre);
+            }
+    }
+
+private:
+    bool inGrid(int32_t x, int32_t r) const { return x >= m_gx && r >= m_gr && x < m_gx + m_gw && r < m_gr + m_gh; }
+    uint8_t& seen(int32_t x, int32_t r) {
+        return m_seen[static_cast<size_t>(r - m_gr) * static_cast<size_t>(m_gw) + static_cast<size_t>(x - m_gx)];
+    }
+
+    bool follow(int32_t x, int32_t r, VecPoint& centre) {
+        m_stack.clear();
+        m_stack.emplace_back(x, r);
+        seen(x, r) = 1;
+        int32_t minX = x, maxX = x, minR = r, maxR = r;
+        double sumX = 0, sumR = 0;
+        int count = 0;
+        bool atMargin = false;
+        while (!m_stack.empty()) {
+            const auto [px, pr] = m_stack.back();
+            m_stack.pop_back();
+            ++count;
+            sumX += px;
+            sumR += pr;
+            minX = std::min(minX, px);
+            maxX = std::max(maxX, px);
+            minR = std::min(minR, pr);
+            maxR = std::max(maxR, pr);
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int32_t qx = px + dx, qr = pr + dr;
+                    if (!InkAt(m_ink, qx, qr)) continue;
+                    if (!inGrid(qx, qr)) {
+                        atMargin = true;
+                        continue;
+                    }
+                    if (seen(qx, qr)) continue;
+                    seen(qx, qr) = 1;
+                    m_stack.emplace_back(qx, qr);
+                }
+        }
+        if (atMargin || maxX - minX >= kInkDotExtent || maxR - minR >= kInkDotExtent) return false;
+        centre = {static_cast<float>(std::lround(sumX / count)), static_cast<float>(std::lround(sumR / count))};
+        return true;
+    }
+
+    const BitPlane& m_ink;
+    int32_t m_x0, m_r0, m_x1, m_r1;
+    int32_t m_gx, m_gr, m_gw, m_gh;
+    std::vector<uint8_t> m_seen;
+    std::vector<std::pair<int32_t, int32_t>> m_stack;
+};
+
+// Of the raster's dots in the square (cx ± half, cr ± half), the one of least cost;
+// `cost` is negative for a dot that is not to be taken. The first found wins a tie.
+template <typename Cost>
+bool BestInkDot(const BitPlane& ink, int32_t cx, int32_t cr, int half, Cost&& cost, VecPoint& dot) {
+    const int32_t x0 = std::max(0, cx - half), x1 = std::min(ink.width - 1, cx + half);
+    const int32_t r0 = std::max(0, cr - half), r1 = std::min(ink.height - 1, cr + half);
+    if (x0 > x1 || r0 > r1) return false;
+    double best = 1e300;
+    bool found = false;
+    InkBlobs(ink, x0, r0, x1, r1).forEachDot([&](VecPoint c) {
+        const double d = cost(c);
+        if (d >= 0 && d < best) {
+            best = d;
+            dot = c;
+            found = true;
+        }
+    });
+    return found;
+}
+
 }  // namespace
 
-InteractiveTracer::InteractiveTracer(VectorStore& store, const BitPlane& skeleton, const TraceSettings& settings)
-    : m_store(store), m_skel(skeleton), m_settings(settings),
-      m_simplifier(store, skeleton, skeleton, settings.vectorize, nullptr) {}
+InteractiveTracer::InteractiveTracer(VectorStore& store, const BitPlane& skeleton, const TraceSettings& settings,
+                                     const BitPlane* dotInk)
+    : m_store(store),
+      m_skel(skeleton),
+      m_settings(settings),
+      m_simplifier(store, skeleton, skeleton, settings.vectorize, nullptr) {
+    if (dotInk && dotInk->bits && dotInk->width == skeleton.width && dotInk->height == skeleton.height)
+        m_dotInk = *dotInk;
+}
 
 const VecPoint* InteractiveTracer::chain() const { return m_store.workArray().data(); }
 int InteractiveTracer::chainCount() const { return m_store.workArray().count(); }
@@ -357,6 +471,48 @@ bool InteractiveTracer::nextDot(VecPoint p, int s, VecPoint& dot) const {
     return counted == 1;
 }
 
+// True when a point of the line under construction lies within 2 pixels (both axes)
+// of the dot (x, stored row): that dot is on the line already.
+bool InteractiveTracer::onLine(VecPoint dot) const {
+    const PointBuffer& pb = m_store.pointBuffer();
+    const float y = flip(dot.y);
+    for (int i = 0; i < pb.count(); ++i)
+        if (std::fabs(pb[static_cast<size_t>(i)].x - dot.x) <= 2.0f &&
+            std::fabs(pb[static_cast<size_t>(i)].y - y) <= 2.0f)
+            return true;
+    return false;
+}
+
+// The raster's dot for a click: of the blobs in the square the skeleton's search
+// covers, the one whose centre is nearest to (x, r) and not on the line yet.
+bool InteractiveTracer::findInkDot(double x, double r, VecPoint& dot) const {
+    const PointBuffer& pb = m_store.pointBuffer();
+    const int radius = pb.count() < 2 ? 15 : std::min(m_dashSpacing / 2, 20);
+    return BestInkDot(
+        *m_dotInk, static_cast<int32_t>(x), static_cast<int32_t>(r), radius,
+        [&](VecPoint c) { return onLine(c) ? -1.0 : std::hypot(c.x - x, c.y - r); }, dot);
+}
+
+// The raster's next dot after p (x, stored row), `before` being the point before it:
+// the blob whose centre is nearest to the point one spacing ahead along before -> p,
+// within half a spacing of it, at least half a spacing from p and not on the line yet.
+// A blob beside the line or behind it is never taken.
+bool InteractiveTracer::nextInkDot(VecPoint before, VecPoint p, int s, VecPoint& dot) const {
+    const double ux = double(p.x) - before.x, ur = double(p.y) - before.y;
+    const double len = std::hypot(ux, ur);
+    if (s < 2 || len < 1.0) return false;
+    const double qx = p.x + ux / len * s, qr = p.y + ur / len * s;
+    const int half = std::max(2, std::min(s / 2, 20));
+    return BestInkDot(
+        *m_dotInk, static_cast<int32_t>(std::lround(qx)), static_cast<int32_t>(std::lround(qr)), half,
+        [&](VecPoint c) {
+            const double fromQ = std::hypot(c.x - qx, c.y - qr);
+            if (fromQ > s / 2.0 || std::hypot(c.x - double(p.x), c.y - double(p.y)) < s / 2.0 || onLine(c)) return -1.0;
+            return fromQ;
+        },
+        dot);
+}
+
 TraceOutcome InteractiveTracer::DottedTrace(VecPoint& point, DashState& dashes) {
     PointBuffer& pb = m_store.pointBuffer();
     m_store.tracker().pieceStart = pb.count();
@@ -364,7 +520,18 @@ TraceOutcome InteractiveTracer::DottedTrace(VecPoint& point, DashState& dashes) 
     m_dashSpacing = dashes.dashSpacing;
     const double r = m_skel.height - 1 - static_cast<int32_t>(point.y);
     VecPoint dot;
-    const bool foundFirst = findDot(point.x, r, dot);
+    bool foundFirst = findDot(point.x, r, dot);
+    VecPoint inkDot;
+    if (m_dotInk && findInkDot(point.x, r, inkDot)) {
+        // The skeleton's dot stands unless the raster shows a dot clearly nearer to the
+        // click: then the skeleton lost the clicked dot and offered another one. A
+        // skeleton dot lies inside its blob, within 2 pixels of the blob's centre.
+        const auto fromClick = [&](VecPoint q) { return std::hypot(q.x - double(point.x), q.y - r); };
+        if (!foundFirst || fromClick(inkDot) < fromClick(dot) - 2.0) {
+            dot = inkDot;
+            foundFirst = true;
+        }
+    }
     VecPoint at = point;
     if (foundFirst) {
         at = {dot.x, flip(dot.y)};
@@ -378,8 +545,11 @@ TraceOutcome InteractiveTracer::DottedTrace(VecPoint& point, DashState& dashes) 
     bool firstRound = true;
     while (pb.count() >= 2 && pb.count() < kDigitizingRoom) {
         const VecPoint last = pb[pb.count() - 1u];
+        const VecPoint before = pb[pb.count() - 2u];
         VecPoint next;
-        if (!nextDot({last.x, flip(last.y)}, m_dashSpacing, next)) break;
+        if (!nextDot({last.x, flip(last.y)}, m_dashSpacing, next) &&
+            !(m_dotInk && nextInkDot({before.x, flip(before.y)}, {last.x, flip(last.y)}, m_dashSpacing, next)))
+            break;
         pb.push({next.x, flip(next.y)});
         if (!(firstRound && !foundFirst))
             m_dashSpacing = (m_dashSpacing + Euclid(pb[pb.count() - 2u], pb[pb.count() - 1u])) / 2;

@@ -46,13 +46,25 @@ struct DashState {
 
 class InteractiveTracer {
 public:
-    InteractiveTracer(VectorStore& store, const BitPlane& skeleton, const TraceSettings& settings);
+    // `dotInk`: the binary raster the skeleton was thinned from (same size, rows
+    // bottom-up), or null. With it the dotted trace, where the skeleton has no next dot,
+    // looks for the dot in the raster's ink instead (see DottedTrace). The thinning's
+    // clean-up erases the small blobs a dotted line is made of, so on a finished
+    // skeleton the dots are mostly gone while the raster still shows every one.
+    InteractiveTracer(VectorStore& store, const BitPlane& skeleton, const TraceSettings& settings,
+                      const BitPlane* dotInk = nullptr);
 
     // The left button of the curve and straight-line traces.
     TraceOutcome InteractiveTrace(VecPoint& point, TraceMode mode);
     // The left button of the dashed-line trace.
     TraceOutcome DashedTrace(VecPoint& point, DashState& dashes);
-    // The left button of the dotted-line trace.
+    // The left button of the dotted-line trace. It follows the dots of the skeleton;
+    // with a raster given to the constructor, each time the skeleton offers no dot
+    // (for the click, or as the next dot) the dot is looked for in the raster's ink: a
+    // small connected ink blob whose centre lies about one spacing ahead along the
+    // direction of the line's last two points. Where the skeleton has every dot the
+    // result is the same as without the raster; only where the skeleton's search
+    // would end does the raster's take over.
     TraceOutcome DottedTrace(VecPoint& point, DashState& dashes);
 
     // ---- steps, exposed for testing (x column, r stored row) ----
@@ -79,6 +91,11 @@ private:
     bool nextDash(VecPoint end, int spacing, int& dashLength);
     bool findDot(double x, double r, VecPoint& dot) const;
     bool nextDot(VecPoint p, int spacing, VecPoint& dot) const;
+    // The dots of the raster (x, stored row; centres of small ink blobs).
+    bool inkBlobCentre(int32_t x, int32_t r, VecPoint& centre) const;
+    bool onLine(VecPoint dot) const;
+    bool findInkDot(double x, double r, VecPoint& dot) const;
+    bool nextInkDot(VecPoint before, VecPoint p, int spacing, VecPoint& dot) const;
     // Appends the chain, simplified, behind the line's points; false when it does not fit.
     bool appendChain(double tolerance);
     void straightenTrace(int k);
@@ -86,9 +103,10 @@ private:
 
     VectorStore& m_store;
     BitPlane m_skel;
+    std::optional<BitPlane> m_dotInk;
     TraceSettings m_settings;
-    SkeletonTracker m_simplifier;
-    int m_dashSpacing = 0;  // the dotted trace's spacing while it runs  // its chain simplification, on the same skeleton
+    SkeletonTracker m_simplifier;  // its chain simplification, on the same skeleton
+    int m_dashSpacing = 0;         // the dotted trace's spacing while it runs
 };
 
 }  // namespace kestrik

@@ -228,5 +228,96 @@ TEST(DottedTrace, SecondDotSetsTheSpacingAndTheRestFollows) {
     EXPECT_EQ(s.snapshot(), before);
 }
 
+// A dotted line of 3 x 3 dots 9 pixels apart running right and down, as the binary
+// raster shows it; beside its fourth dot and beside its end lies a speck, and one
+// spacing beyond the end a bar too big to be a dot. Dot centres (art coordinates):
+// (2 + 9i, 4 + 2i), i = 0..6.
+const std::vector<std::string> kDottedInk = {
+    "............................................................................",
+    "............................................................................",
+    "............................................................................",
+    ".###........................................................................",
+    ".###........................................................................",
+    ".###......###...............................................................",
+    "..........###...............................................................",
+    "..........###......###....................................##................",
+    "...................###....................................##................",
+    "...................###......###.............................................",
+    "............................###.............................................",
+    "............................###......###....................................",
+    ".....................................###....................................",
+    ".....................................###......###...........................",
+    "..............................................###...........................",
+    "..............................................###......###..................",
+    ".......................................................###..................",
+    ".......................................................###..................",
+    "...........................##..................................############.",
+    "...........................##..................................############.",
+    "............................................................................",
+    "............................................................................",
+};
+
+// The skeleton and the raster of one sheet, with the trace working on both.
+struct DottedSheet {
+    DottedSheet(int left, int top)
+        : left(left),
+          top(top),
+          ink(paddedRaster(kDottedInk, left, top)),
+          skeleton(ink.plane().width, ink.plane().height),
+          store(storeFor(ink.plane().width, ink.plane().height)) {}
+    VecPoint dot(int i) const { return {float(left + 2 + 9 * i), float(top + 4 + 2 * i)}; }
+    void skeletonPixel(VecPoint p) { skeleton.plane().setInk(int(p.x), int(p.y), true); }
+    // Two clicks on the first two dots; the line the trace built.
+    std::vector<VecPoint> traceFromTheFirstTwoDots(bool withInk) {
+        store->pointBuffer().clear();
+        const BitPlane inkPlane = ink.plane();
+        InteractiveTracer t(*store, skeleton.plane(), {}, withInk ? &inkPlane : nullptr);
+        DashState d;
+        for (VecPoint click : {dot(0), dot(1)}) EXPECT_EQ(t.DottedTrace(click, d), TraceOutcome::Traced);
+        const PointBuffer& b = store->pointBuffer();
+        return std::vector<VecPoint>(b.data(), b.data() + b.count());
+    }
+    int left, top;
+    AsciiRaster ink;
+    AsciiRaster skeleton;
+    std::unique_ptr<VectorStore> store;
+};
+
+TEST(DottedTrace, DotsTheSkeletonLostAreFoundInTheRasterSpecksAndBlobsAreNot) {
+    // Away from the border, and against the sheet's top-left corner.
+    for (const auto& [left, top] : {std::pair{16, 8}, std::pair{0, 0}}) {
+        SCOPED_TRACE(left);
+        DottedSheet s(left, top);
+        // Thinning kept only the second dot, as one pixel; the other dots are gone.
+        s.skeletonPixel(s.dot(1));
+        const auto skeletonBefore = s.skeleton.bytes();
+        const auto inkBefore = s.ink.bytes();
+
+        // The skeleton alone: the first click takes the one dot left, the second finds
+        // nothing more, and the trace cannot go on.
+        EXPECT_LE(s.traceFromTheFirstTwoDots(false).size(), 2u);
+
+        // With the raster: the first click takes the dot under it (not the skeleton's
+        // dot 9 pixels away), and the trace runs along every dot to the line's end,
+        // leaving out the specks beside the line and the bar beyond its end.
+        const auto pts = s.traceFromTheFirstTwoDots(true);
+        ASSERT_EQ(pts.size(), 7u);
+        for (size_t i = 0; i < pts.size(); ++i) EXPECT_EQ(pts[i], s.dot(int(i))) << i;
+        EXPECT_EQ(s.skeleton.bytes(), skeletonBefore);
+        EXPECT_EQ(s.ink.bytes(), inkBefore);
+    }
+}
+
+TEST(DottedTrace, WhereTheSkeletonHasEveryDotTheRasterChangesNothing) {
+    DottedSheet s(16, 8);
+    // Each dot thinned to the pixel right of its blob's centre.
+    for (int i = 0; i < 7; ++i) s.skeletonPixel({s.dot(i).x + 1, s.dot(i).y});
+    const auto alone = s.traceFromTheFirstTwoDots(false);
+    ASSERT_EQ(alone.size(), 7u);
+    for (size_t i = 0; i < alone.size(); ++i)
+        EXPECT_EQ(alone[i], (VecPoint{s.dot(int(i)).x + 1, s.dot(int(i)).y})) << i;
+    EXPECT_EQ(s.traceFromTheFirstTwoDots(true), alone);
+}
+
 }  // namespace
 }  // namespace kestrik::testing

@@ -64,5 +64,33 @@ TEST(TraceCli, TwoClicksOnADashedLineStoreItWholeAndBadInputIsRefused) {
     EXPECT_EQ(runCli("trace " + q(dir.file("missing.bmp")) + " --at 1,1"), 1);
 }
 
+TEST(TraceCli, DotsFromRasterTracesADottedLineWhoseDotsTheThinningErased) {
+    if (!std::getenv("KESTRIK_CLI")) GTEST_SKIP() << "KESTRIK_CLI not set";
+    TempDir dir;
+    AsciiRaster sheet(300, 80);
+    // 20 dots of 3 x 3 pixels, 10 pixels apart, centres (40 + 10i, 40).
+    for (int i = 0; i < 20; ++i)
+        for (int x = 39 + 10 * i; x <= 41 + 10 * i; ++x)
+            for (int y = 39; y <= 41; ++y) sheet.plane().setInk(x, y, true);
+    const std::string bmp = dir.file("dots.bmp");
+    ASSERT_TRUE(writeThinFile(bmp, sheet.plane(), oneBitBitmapHeader(300, 80)).ok());
+    StoreEnvironment env;
+    env.rasterWidth = 300;
+    env.rasterHeight = 80;
+    auto traced = [&](const std::string& name, const std::string& extra) {
+        const std::string out = dir.file(name);
+        runCli("trace " + q(bmp) + " --at '40,40;50,40' --mode dotted -o " + q(out) + extra);
+        auto store = VectorStore::Create(env, out, nullptr);
+        auto lines = liveLines(*store);
+        return lines.empty() ? std::vector<VecPoint>{} : lines[0].points;
+    };
+    // The skeleton has lost the dots: without the switch the trace goes no further
+    // than the clicks.
+    EXPECT_LE(traced("plain.vec", "").size(), 2u);
+    const auto pts = traced("ink.vec", " --dots-from-raster");
+    ASSERT_EQ(pts.size(), 20u);
+    for (size_t i = 0; i < pts.size(); ++i) EXPECT_EQ(pts[i], (VecPoint{40.0f + 10.0f * float(i), 40})) << i;
+}
+
 }  // namespace
 }  // namespace kestrik::testing
