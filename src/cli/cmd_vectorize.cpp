@@ -14,6 +14,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_operator.h"
+#include "cli/cli_vectorize.h"
 #include "raster/raster_codec.h"
 #include "raster/raster_image.h"
 #include "vector/vector_file.h"
@@ -137,87 +138,27 @@ int runVectorize(const std::vector<std::string>& args) {
         std::fprintf(stderr, "kestrik-cli vectorize: %s: %s\n", doc.rasterPath.c_str(), error.c_str());
         return 1;
     }
-    if (image.bitsPerPixel() == 1) clearRowPadding(image);
-    doc.bitsPerPixel = static_cast<int>(image.bitsPerPixel());
-    doc.raster = image.bitPlane();
-    if (doc.bitsPerPixel == 1) {
-        std::copy_n(image.header(), 40, doc.rasterHeader.info.begin());
-        std::copy_n(image.header() + image.headerSize(), 8, doc.rasterHeader.palette.begin());
-    }
     if (outPath.empty()) outPath = replaceExtension3(doc.rasterPath, "vec");
-
-    StoreEnvironment env;
-    env.rasterWidth = static_cast<uint32_t>(image.width());
-    env.rasterHeight = static_cast<uint32_t>(image.height());
-    env.rasterResolution = static_cast<uint16_t>(std::max(0, image.xDpi()));
-    std::unique_ptr<VectorStore> store;
-    if (s.regionMode == 0) {
-        store = std::make_unique<VectorStore>(env);
-        store->setVectorPath(outPath);
-    } else {
-        store = VectorStore::Create(env, outPath, &op);
-    }
-    if (store->error() != VecErrorCode::NoError) {
-        std::fprintf(stderr, "kestrik-cli vectorize: %s: %s\n", outPath.c_str(),
-                     std::string(vecErrorText(store->error())).c_str());
+    VectorizeSummary summary;
+    if (!VectorizeToFile(image, doc.rasterPath, s, doc.hasSelection, saveThin, outPath, op, "kestrik-cli vectorize",
+                         summary))
         return 1;
-    }
-    doc.store = store.get();
-
-    // The dialog's answers come from the options.
-    op.setAnswer("regionMode", std::to_string(s.regionMode));
-    op.setAnswer("mapType", std::to_string(s.mapType));
-    op.setAnswer("crossingTreatment", std::to_string(s.crossingTreatment));
-    op.setAnswer("maxGap", std::to_string(s.maxGap));
-    op.setAnswer("maxShortLine", std::to_string(s.maxShortLine));
-    op.setAnswer("charSize", std::to_string(s.charSize));
-    op.setAnswer("spurLength", std::to_string(s.spurLength));
-    op.setAnswer("snapHorizontalVertical", s.snapHorizontalVertical ? "1" : "0");
-    char curve[32];
-    std::snprintf(curve, sizeof curve, "%.17g", s.curveChange);
-    op.setAnswer("curveChange", curve);
-    op.setAnswer("saveThinned", saveThin ? "1" : "0");
-    // The preset is already applied to the values above.
-    op.setAnswer("preset", "0");
-    op.setAnswer("closeContourGaps", s.closeContourGaps ? "1" : "0");
-    op.setAnswer("gapFanDegrees", std::to_string(static_cast<int>(s.gapFanDegrees)));
-    op.setAnswer("gapCloseDistance", std::to_string(s.gapCloseDistance));
-    op.setAnswer("removeGlyphShapes", s.removeGlyphShapes ? "1" : "0");
-    op.setAnswer("assembleDashes", s.assembleDashes ? "1" : "0");
-    if (!AutoVectorize(doc, op)) return 1;
-    std::fputc('\n', stderr);
-    if (store->error() != VecErrorCode::NoError) return 1;
-    const VecErrorCode saved = store->Save();
-    if (saved != VecErrorCode::NoError) {
-        std::fprintf(stderr, "kestrik-cli vectorize: cannot save %s: %s\n", outPath.c_str(),
-                     std::string(vecErrorText(saved)).c_str());
-        return 1;
-    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    long lines = 0, points = 0;
-    std::set<uint16_t> nodes;
-    for (auto off = store->firstRecord(); off; off = store->nextRecord(*off)) {
-        auto line = store->lineAt(*off);
-        if (!line || !line->live()) continue;
-        ++lines;
-        points += line->usablePointCount();
-        if (line->startNode()) nodes.insert(line->startNode());
-        if (line->endNode()) nodes.insert(line->endNode());
-    }
+    const long lines = summary.lines, points = summary.points;
     if (json) {
         std::fputs(JsonObject()
                        .str("file", outPath)
                        .integer("lines", lines)
                        .integer("points", points)
-                       .integer("nodes", static_cast<long long>(nodes.size()))
+                       .integer("nodes", static_cast<long long>(summary.nodes))
                        .num("seconds", seconds)
                        .text()
                        .c_str(),
                    stdout);
         return 0;
     }
-    std::fprintf(stderr, "%s: %ld lines, %ld points, %zu nodes, %.3f s\n", outPath.c_str(), lines, points, nodes.size(),
-                 seconds);
+    std::fprintf(stderr, "%s: %ld lines, %ld points, %zu nodes, %.3f s\n", outPath.c_str(), lines, points,
+                 summary.nodes, seconds);
     return 0;
 }
 
