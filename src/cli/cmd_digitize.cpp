@@ -5,6 +5,7 @@
 // the last three characters replaced by vec, or -o), so opening the scan in the
 // workstation shows them over it. Progress goes to standard error; one summary line
 // (or one JSON object with --json) ends the run.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,11 @@ namespace kestrik::cli {
 
 namespace {
 
+// What --preset scan adds to the vectorization preset of the same name.
+constexpr double kScanPresetK = 0.45;   // local threshold: ink must stand out more
+constexpr int kScanPresetGap = 12;      // broken lines joined across this many pixels
+constexpr int kScanPresetEndScope = 3;  // clusters of free ends tied within this scope
+
 long parseLong(const std::string& text, long lo, long hi, const char* what) {
     char* end = nullptr;
     const long v = std::strtol(text.c_str(), &end, 10);
@@ -52,14 +58,19 @@ int runDigitize(const std::vector<std::string>& words) {
     Args args(words);
     VectorizeSettings settings;
     settings.spurLength = 15;
+    bool scanPreset = false;
     if (const std::string* p = args.option("--preset")) {
         if (!applyVectorizePreset(*p, settings)) throw std::runtime_error("unknown preset " + *p + " (known: scan)");
+        scanPreset = *p == "scan";
     }
     if (const std::string* v = args.option("--map-type"))
         settings.mapType = static_cast<int16_t>(parseLong(*v, 0, 3, "--map-type"));
     if (const std::string* v = args.option("--char-size"))
         settings.charSize = static_cast<int16_t>(parseLong(*v, 0, 32767, "--char-size"));
     AutoBinarizeOptions binarize;
+    // Old and real scans carry paper texture, stains and faint hatching that a lenient
+    // local threshold keeps as ink: the scan preset asks the ink to stand out more.
+    if (scanPreset) binarize.k = kScanPresetK;
     if (const std::string* v = args.option("--window"))
         binarize.window = static_cast<int>(parseLong(*v, 3, 1001, "--window"));
     if (const std::string* v = args.option("--k")) {
@@ -142,8 +153,16 @@ int runDigitize(const std::vector<std::string>& words) {
                      std::string(vecErrorText(store->error())).c_str());
         return 1;
     }
-    const CleanupCounts cleaned =
-        settings.maxShortLine > 0 ? DeleteShortLinesPass(*store, settings, settings.maxShortLine) : CleanupCounts{};
+    CleanupCounts cleaned;
+    if (scanPreset) {
+        // Join what the wear broke, drop the fragments of lettering and hatching that
+        // are shorter than four characters, and tie clusters of loose ends.
+        ConnectBrokenLinesPass(*store, settings, kScanPresetGap, sheet.bitPlane(), &op);
+        cleaned = DeleteShortLinesPass(*store, settings, std::max(1, 4 * static_cast<int>(settings.charSize)));
+        JoinEndPoints(*store, kScanPresetEndScope);
+    } else if (settings.maxShortLine > 0) {
+        cleaned = DeleteShortLinesPass(*store, settings, settings.maxShortLine);
+    }
     if (store->Save() != VecErrorCode::NoError) {
         std::fprintf(stderr, "kestrik-cli digitize: cannot save %s\n", outPath.c_str());
         return 1;
@@ -192,8 +211,12 @@ KESTRIK_CLI_COMMAND("digitize",
                     "digitize SCAN [--preset scan] [-o OUT.vec] [--export dxf|e00|mif ...] [--window N] [--k K] "
                     "[--spots N] [--holes N] [--map-type 0-3] [--char-size N] [--save-binary SHEET.bmp] [--json]",
                     "a scan to vectors in one run: local-threshold binarization (--window 41, --k 0.2), specks and "
-                    "pinholes (--spots 4, --holes 4 pixels), vectorization (--preset scan for worn sheets and real "
-                    "scans), short lines deleted, and the exports beside OUT",
+                    "pinholes (--spots 4, --holes 4 pixels), vectorization, short lines deleted, and the exports "
+                    "beside OUT\n"
+                    "      --preset scan   for worn sheets and real scans: the vectorization preset \"scan\", a\n"
+                    "                      stricter threshold (--k 0.45 unless given), then broken lines joined\n"
+                    "                      across 12 px, lines shorter than four character sizes deleted and\n"
+                    "                      clusters of free ends within 3 px tied",
                     runDigitize);
 
 }  // namespace kestrik::cli
