@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/cli_runner.h"
 #include "common/temp_dir.h"
 #include "raster/raster_codec.h"
 #include "vector/vector_store.h"
@@ -16,24 +17,14 @@
 namespace kestrik {
 namespace {
 
+using testing::Quoted;
 using testing::TempDir;
 
-std::pair<std::string, int> run(const std::string& args) {
-    const std::string cmd = std::string("\"") + std::getenv("KESTRIK_CLI") + "\" " + args + " 2>/dev/null";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return {"", -1};
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = pclose(p);
-    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
-std::string q(const std::string& s) { return "'" + s + "'"; }
+std::pair<std::string, int> run(const std::string& args) { return testing::RunCli(args); }
+std::string q(const std::string& s) { return Quoted(s); }
 
 TEST(CliDigitize, AColourScanBecomesVectorsOnItsInkAndExports) {
-    if (!std::getenv("KESTRIK_CLI")) GTEST_SKIP() << "KESTRIK_CLI not set";
+    if (!testing::HaveCli()) GTEST_SKIP() << "KESTRIK_CLI not set";
     TempDir dir;
     const std::string scan = dir.file("scan.png");
     ASSERT_EQ(run("generate-sheet " + q(scan) + " --kind colour --size 600,450 --shade 0.4").second, 0);
@@ -80,7 +71,7 @@ TEST(CliDigitize, AColourScanBecomesVectorsOnItsInkAndExports) {
 }
 
 TEST(CliDigitize, BadOptionsAreRefusedBeforeAnythingIsWritten) {
-    if (!std::getenv("KESTRIK_CLI")) GTEST_SKIP() << "KESTRIK_CLI not set";
+    if (!testing::HaveCli()) GTEST_SKIP() << "KESTRIK_CLI not set";
     TempDir dir;
     const std::string scan = dir.file("scan.png");
     ASSERT_EQ(run("generate-sheet " + q(scan) + " --kind colour --size 200,150").second, 0);

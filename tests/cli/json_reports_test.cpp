@@ -10,28 +10,17 @@
 #include <fstream>
 #include <string>
 
+#include "common/cli_runner.h"
 #include "common/temp_dir.h"
 
 namespace kestrik {
 namespace {
 
+using testing::Quoted;
 using testing::TempDir;
 
-std::string q(const std::string& s) { return "'" + s + "'"; }
-
-// Runs the CLI with `args`; returns its standard output and exit status.
-std::pair<std::string, int> runCli(const std::string& args) {
-    const std::string cmd = std::string("\"") + std::getenv("KESTRIK_CLI") + "\" " + args + " 2>/dev/null";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        const int status = pclose(p);
-        return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-    }
-    return {out, -1};
-}
+std::pair<std::string, int> run(const std::string& args) { return testing::RunCli(args); }
+std::string q(const std::string& s) { return Quoted(s); }
 
 // Evaluates `check` (a python expression over the parsed object `o`) on `json`; the
 // result of str(...) of the expression, or "INVALID: ..." when the text is not one
@@ -61,12 +50,12 @@ std::string pythonCheck(const TempDir& dir, const std::string& json, const std::
 }
 
 TEST(CliJsonReports, EveryReportingCommandWritesOneObject) {
-    if (!std::getenv("KESTRIK_CLI")) GTEST_SKIP() << "KESTRIK_CLI not set";
+    if (!testing::HaveCli()) GTEST_SKIP() << "KESTRIK_CLI not set";
     if (std::system("python3 -c 'import json' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 not found";
     TempDir dir;
     const std::string sheet = dir.file("sheet.bmp");
     const std::string vec = dir.file("sheet.vec");
-    ASSERT_EQ(runCli("generate-sheet " + q(sheet) + " --kind contour --size 700,500 --dpi 300").second, 0);
+    ASSERT_EQ(run("generate-sheet " + q(sheet) + " --kind contour --size 700,500 --dpi 300").second, 0);
     const std::string points = dir.file("pts.txt");
     std::ofstream(points) << "1100,1900\n1200,1800\nnot a point\n";  // map metres: the sheet is located by then
     const std::string dxf = dir.file("in.dxf");
@@ -104,7 +93,7 @@ TEST(CliJsonReports, EveryReportingCommandWritesOneObject) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto [out, rc] = runCli(c.args);
+        const auto [out, rc] = run(c.args);
         ASSERT_EQ(rc, 0) << out;
         EXPECT_EQ(pythonCheck(dir, out, c.check), c.expected) << out;
     }

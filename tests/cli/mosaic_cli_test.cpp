@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/cli_runner.h"
 #include "common/temp_dir.h"
 #include "georef/store_locating.h"
 #include "raster/raster_codec.h"
@@ -17,21 +18,11 @@
 namespace kestrik {
 namespace {
 
+using testing::Quoted;
 using testing::TempDir;
 
-std::pair<std::string, int> run(const std::string& args) {
-    const std::string cmd = std::string("\"") + std::getenv("KESTRIK_CLI") + "\" " + args + " 2>/dev/null";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return {"", -1};
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = pclose(p);
-    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
-std::string q(const std::string& s) { return "'" + s + "'"; }
+std::pair<std::string, int> run(const std::string& args) { return testing::RunCli(args); }
+std::string q(const std::string& s) { return Quoted(s); }
 
 void sheet(const TempDir& dir, const std::string& name, int w, int h, double dx, double dy, bool withPoints) {
     RasterImage img;
@@ -52,7 +43,7 @@ void sheet(const TempDir& dir, const std::string& name, int w, int h, double dx,
 }
 
 TEST(CliMosaic, JoinsTwoSheetsAndWritesTheCombinedSheet) {
-    if (!std::getenv("KESTRIK_CLI")) GTEST_SKIP() << "KESTRIK_CLI not set";
+    if (!testing::HaveCli()) GTEST_SKIP() << "KESTRIK_CLI not set";
     TempDir dir;
     sheet(dir, "a", 100, 80, 0, 0, true);
     sheet(dir, "b", 100, 80, 30, 0, true);  // b's pixel (x, y) is a's (x + 30, y)
@@ -81,7 +72,7 @@ TEST(CliMosaic, JoinsTwoSheetsAndWritesTheCombinedSheet) {
 }
 
 TEST(CliMosaic, TileStatisticsReportTheBatch) {
-    if (!std::getenv("KESTRIK_CLI")) GTEST_SKIP() << "KESTRIK_CLI not set";
+    if (!testing::HaveCli()) GTEST_SKIP() << "KESTRIK_CLI not set";
     TempDir dir;
     RasterImage tile;
     ASSERT_TRUE(tile.create(6, 5, 24));
