@@ -3,6 +3,7 @@
 #include "view/digitizing_tools.h"
 #include "view/edit_tools.h"
 #include "view/locating_mode_tool.h"
+#include "view/shape_tools.h"
 #include "view/view_tools.h"
 
 namespace kestrik {
@@ -16,6 +17,7 @@ ToolSet::ToolSet(ToolContext& ctx) : m_ctx(ctx) {
     add(kToolLineAttribute, std::make_unique<LineAttributeTool>(ctx));
     add(kToolLocate, std::make_unique<LocatingModeTool>(ctx));
     AddDigitizingTools(*this, ctx);
+    AddShapeTools(*this, ctx);
 }
 
 void ToolSet::add(int id, std::unique_ptr<Tool> tool) { m_tools[id] = std::move(tool); }

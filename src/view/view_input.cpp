@@ -12,6 +12,7 @@
 #include "view/digitizing_tools.h"
 #include "view/locating_mode_tool.h"
 #include "view/map_readout.h"
+#include "view/object_tools.h"
 #include "view/vector_eraser_tool.h"
 
 namespace kestrik {
@@ -178,10 +179,15 @@ bool ViewInput::key(int code, int mx, int my) {
             return true;
         }
         case scan::kDelete: {
+            if (auto* sel = dynamic_cast<SelectTool*>(m_tools.current()); sel && !sel->selection().empty())
+                return sel->deleteSelected();
             AttributeBlock unused;
             EditContext e = m_ctx.editContext();
             return ApplyAction(e, 3, unused, 0, 0) != 0;
         }
+        case scan::kI:
+            if (auto* sel = dynamic_cast<SelectTool*>(m_tools.current())) return sel->copySelected();
+            return false;
         case scan::kB: {
             const PointBuffer& b = m_ctx.store->pointBuffer();
             if (b.count() == 0) return true;
