@@ -4,6 +4,8 @@
 #include "app/raster_commands.h"
 #include "app/file_commands.h"
 #include "app/mosaic_commands.h"
+#include "app/attribute_commands.h"
+#include "app/output_commands.h"
 
 namespace kestrik {
 
@@ -28,6 +30,8 @@ CommandRegistry& CoreCommands() {
         AddRasterCommands(r);
         AddFileCommands(r);
         AddMosaicCommands(r);
+        AddAttributeCommands(r);
+        AddOutputCommands(r);
         return r;
     }();
     return registry;
