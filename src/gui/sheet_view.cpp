@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/document.h"
+#include "app/output_commands.h"
 #include "vector/vector_store.h"
 
 namespace kestrik {
@@ -199,6 +200,8 @@ void SheetView::redraw() {
     // A command changed the raster's pixels in place: the reduced copies are stale.
     if (m_doc.rasterRevision() != m_rasterRevision) refreshRaster();
     m_painter.paint(m_canvas, m_view, m_doc.store(), &m_raster, m_doc.display());
+    if (const VectorStore* overlay = OverlayVectorStore(); overlay && m_doc.display().showVectors)
+        m_painter.paintVectors(m_canvas, m_view, *overlay, m_doc.display());
     if (m_doc.display().showVectors)
         if (Tool* t = m_tools.current()) t->drawRubberBand(m_canvas);
     m_canvas.end();
