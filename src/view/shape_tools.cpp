@@ -164,6 +164,13 @@ void TextInputTool::OnLButtonUp(int x, int y) {
     if (m_from.x < 0 || m_from.y < 0 || m_from.x > s.sheetWidth() || m_from.y > s.sheetHeight()) return;
     const auto text = m_ctx.op->prompt("Text:", "");
     if (!text) return;
+    // Text settings never set up (no height yet): a readable height, and the colour of
+    // the current line attributes rather than black, which vanishes on the black
+    // background of the view.
+    if (CurrentTextHeight(s) == 0) {
+        SetCurrentTextHeight(s, kDefaultTextHeight);
+        if (s.environment().textColour == 0) s.environment().textColour = m_ctx.attributes.line.colour;
+    }
     s.AddText(m_from.x, m_from.y, utf8ToGb2312(*text), m_ctx.attributes.line, second.x, second.y);
     if (s.lastAdded() == kNoRecord) return;
     s.AutosaveTick();

@@ -87,6 +87,9 @@ private:
     VecPoint m_from{};
 };
 
+// The height given to texts while the text settings have none.
+inline constexpr double kDefaultTextHeight = 20.0;
+
 // The height (sheet pixels) new texts get, kept in the store's current font.
 double CurrentTextHeight(const VectorStore& store);
 void SetCurrentTextHeight(VectorStore& store, double height);

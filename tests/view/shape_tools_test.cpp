@@ -205,8 +205,8 @@ TEST(ShapeTools, Arc) {
 TEST(ShapeTools, TextInputWithAngleAndHeight) {
     RunTable(kToolTextInput,
              {
-                 {"a click places a horizontal text", "L200,200 l200,200", {"AB"}, "T2 'AB' 200,200 200,200 0\n"},
-                 {"a drag sets its direction", "L200,200 M220,200 l250,200", {"AB"}, "T2 'AB' 200,200 250,200 0\n"},
+                 {"a click places a horizontal text", "L200,200 l200,200", {"AB"}, "T2 'AB' 200,200 200,200 20\n"},
+                 {"a drag sets its direction", "L200,200 M220,200 l250,200", {"AB"}, "T2 'AB' 200,200 250,200 20\n"},
                  {"a cancelled text adds nothing", "L200,200 l200,200", {std::nullopt}, ""},
                  {"blanks add nothing", "L200,200 l200,200", {"   "}, ""},
                  {"a right drag sets the height", "R300,300 M300,310 r300,320 L10,10 l10,10", {"X"},
@@ -214,9 +214,25 @@ TEST(ShapeTools, TextInputWithAngleAndHeight) {
                  {"a right click asks for it", "R300,300 r300,300 L10,10 l10,10", {"15", "X"},
                   "T2 'X' 10,10 10,10 15\n"},
                  {"a bad height is refused", "R300,300 r300,300 L10,10 l10,10", {"tall", "X"},
-                  "T2 'X' 10,10 10,10 0\n"},
+                  "T2 'X' 10,10 10,10 20\n"},
              },
              NoSetup);
+}
+
+TEST(ShapeTools, FirstTextGetsAReadableHeightAndTheLineColour) {
+    Workstation w;
+    ASSERT_TRUE(w.tools->choose(kToolTextInput));
+    w.op.promptAnswers = {std::string("A")};
+    w.run("L100,100 l100,100");
+    const auto t = w.store->objectAt(w.store->lastAdded());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->colour(), 0x00FF00u);  // not black on the black view
+    EXPECT_EQ(CurrentTextHeight(*w.store), kDefaultTextHeight);
+    // Settings made by the operator are kept.
+    w.store->environment().textColour = 0x123456;
+    w.op.promptAnswers = {std::string("B")};
+    w.run("L200,100 l200,100");
+    EXPECT_EQ(w.store->objectAt(w.store->lastAdded())->colour(), 0x123456u);
 }
 
 TEST(ShapeTools, ChosenAngleTurnsClickedTexts) {
