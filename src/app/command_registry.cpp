@@ -4,6 +4,8 @@
 #include "app/raster_commands.h"
 #include "app/file_commands.h"
 #include "app/mosaic_commands.h"
+#include "app/edit_commands.h"
+#include "vector/vector_store.h"
 #include "app/attribute_commands.h"
 #include "app/output_commands.h"
 
@@ -13,6 +15,8 @@ bool CommandRegistry::run(int id, CommandHost& host) const {
     auto it = m_handlers.find(id);
     if (it == m_handlers.end() || !it->second.run) return false;
     it->second.run(host);
+    // A command is one step of the undo history.
+    if (VectorStore* store = host.doc.store()) store->history().commitStep(*store);
     return true;
 }
 
@@ -32,6 +36,7 @@ CommandRegistry& CoreCommands() {
         AddMosaicCommands(r);
         AddAttributeCommands(r);
         AddOutputCommands(r);
+        AddEditCommands(r);
         return r;
     }();
     return registry;

@@ -47,6 +47,7 @@ void ViewInput::leftUp(int x, int y) {
     if (!m_ctx.store || !t) return;
     t->OnLButtonUp(x, y);
     t->leftButtonDown = false;
+    closeEditStep();
 }
 
 void ViewInput::rightDown(int x, int y) {
@@ -61,6 +62,7 @@ void ViewInput::rightUp(int x, int y) {
     if (!m_ctx.store || !t) return;
     t->OnRButtonUp(x, y);
     t->rightButtonDown = false;
+    closeEditStep();
 }
 
 std::string ViewInput::pixelText(double sx, double sy) const {
@@ -128,7 +130,18 @@ void ViewInput::scroll(int dx, int dy) {
     zoomed(true);
 }
 
+void ViewInput::closeEditStep() {
+    // A mouse gesture or a key is one step of the undo history.
+    if (m_ctx.store) m_ctx.store->history().commitStep(*m_ctx.store);
+}
+
 bool ViewInput::key(int code, int mx, int my) {
+    const bool done = keyAction(code, mx, my);
+    closeEditStep();
+    return done;
+}
+
+bool ViewInput::keyAction(int code, int mx, int my) {
     if (!m_ctx.store) return false;
     const int previous = lastScanCode;
     lastScanCode = code;

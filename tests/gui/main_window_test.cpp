@@ -152,8 +152,9 @@ private slots:
         const auto menus = m_window->menuBar()->actions();
         QVERIFY(menus.size() >= 10);
         QCOMPARE(menus[0]->text(), QStringLiteral("文件"));
-        QCOMPARE(menus[5]->text(), QStringLiteral("显示"));
-        QCOMPARE(menus[9]->text(), QStringLiteral("配准"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("编辑"));
+        QCOMPARE(menus[6]->text(), QStringLiteral("显示"));
+        QCOMPARE(menus[10]->text(), QStringLiteral("配准"));
         QCOMPARE(m_window->statusText(1), QStringLiteral("   Kestrik"));
         QVERIFY(m_window->action(32792)->isEnabled());   // delete tool
         QVERIFY(m_window->action(32788)->isEnabled());   // tracing
@@ -486,6 +487,18 @@ private slots:
                 QCOMPARE(o->radius(), 40.0f);
             }
         QCOMPARE(circles, 1);
+        // Ctrl+Z takes it back, Ctrl+Y brings it again.
+        auto liveCircles = [s] {
+            int n = 0;
+            for (auto off = s->firstRecord(); off; off = s->nextRecord(*off))
+                if (const auto o = s->objectAt(*off); o && o->kind() == RecordKind::Circle && o->live()) ++n;
+            return n;
+        };
+        QVERIFY(m_window->action(57643));
+        QVERIFY(m_window->runCommand(57643));
+        QCOMPARE(liveCircles(), 0);
+        QVERIFY(m_window->runCommand(57644));
+        QCOMPARE(liveCircles(), 1);
     }
 
 private:
