@@ -25,7 +25,8 @@ std::unique_ptr<VectorStore> BigStore(int lines) {
     std::vector<VecPoint> pts(20);
     for (int i = 0; i < lines; ++i) {
         pts[0] = {x(rng), y(rng)};
-        for (size_t k = 1; k < pts.size(); ++k) pts[k] = {pts[k - 1].x + 1 + std::abs(step(rng)), pts[k - 1].y + step(rng)};
+        for (size_t k = 1; k < pts.size(); ++k)
+            pts[k] = {pts[k - 1].x + 1 + std::abs(step(rng)), pts[k - 1].y + step(rng)};
         s->AddLineFromArray(pts.data(), 0, 20, 0, AttributeBlock::defaults(1, 0xFFFFFF), LineStyle{});
     }
     s->history().reset(*s);
@@ -43,7 +44,8 @@ void BM_CommitStepAfterOneEdit(benchmark::State& state) {
         benchmark::DoNotOptimize(s->history().commitStep(*s));
     }
     state.counters["record_MB"] = static_cast<double>(s->usedSize()) / 1e6;
-    state.counters["step_bytes"] = static_cast<double>(s->history().stepBytes()) / static_cast<double>(state.iterations());
+    state.counters["step_bytes"] =
+        static_cast<double>(s->history().stepBytes()) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CommitStepAfterOneEdit)->Arg(10'000)->Arg(250'000)->Unit(benchmark::kMillisecond);
 

@@ -37,7 +37,9 @@ bool ParseColour(const std::string& text, uint32_t& colour) {
     return true;
 }
 
-std::string ColourLabel(uint32_t bgr) { return HexColour(((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF)); }
+std::string ColourLabel(uint32_t bgr) {
+    return HexColour(((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF));
+}
 
 bool ReadNumber(const Form& f, const char* key, double lo, double hi, double& out) {
     const FormField* field = f.find(key);
@@ -70,9 +72,10 @@ void TextCommand(CommandHost& host) {
     const std::string faceGb = utf8ToGb2312(f.find("font")->value);
     if (!ReadNumber(f, "height", 1, 4000, h) || !ReadNumber(f, "angle", -360, 360, a) ||
         !ParseColour(f.find("colour")->value, colour) || faceGb.size() >= kFontFaceSize) {
-        host.op.message("Text settings not changed: give a height of 1 to 4000 pixels, an angle of -360 to 360 "
-                        "degrees, a colour as six hexadecimal digits and a font name of at most 31 bytes.",
-                        MessageIcon::Warning);
+        host.op.message(
+            "Text settings not changed: give a height of 1 to 4000 pixels, an angle of -360 to 360 "
+            "degrees, a colour as six hexadecimal digits and a font name of at most 31 bytes.",
+            MessageIcon::Warning);
         return;
     }
     height = -static_cast<int32_t>(std::lround(h));
@@ -111,9 +114,10 @@ void LineTypeCommand(CommandHost& host) {
     StoreEnvironment& env = store->environment();
     Form f;
     f.title = "线型和线宽";
-    f.fields.push_back(MakeFormField(K::Integer, "symbol", "线型 (符号号, 0 = 实线):", std::to_string(env.currentLineSymbol)));
-    f.fields.push_back(MakeFormField(K::Real, "width", "线宽 (0.1 mm; 0 = 缺省):",
-                                     std::to_string(std::max(0.0f, env.currentLineWidth))));
+    f.fields.push_back(
+        MakeFormField(K::Integer, "symbol", "线型 (符号号, 0 = 实线):", std::to_string(env.currentLineSymbol)));
+    f.fields.push_back(MakeFormField(K::Real, "width",
+                                     "线宽 (0.1 mm; 0 = 缺省):", std::to_string(std::max(0.0f, env.currentLineWidth))));
     if (!host.op.fillForm(f)) return;
     double symbol = 0, width = 0;
     if (!ReadNumber(f, "symbol", 0, 32767, symbol) || symbol != std::floor(symbol) ||
@@ -148,10 +152,9 @@ void TransLayerCommand(CommandHost& host) {
     f.title = "变换属性";
     f.fields.push_back(MakeFormField(K::Integer, "from", "源层:", std::to_string(store->environment().currentLayer)));
     f.fields.push_back(MakeFormField(K::Integer, "to", "目标层:", std::to_string(store->environment().currentLayer)));
-    f.fields.push_back(MakeFormField(
-        K::Radio, "operation", "操作:", "0",
-        {"移动全部目标", "删除全部目标", "恢复全部目标", "移动开放线", "移动有属性多边形", "移动无属性目标",
-         "移动无属性多边形"}));
+    f.fields.push_back(MakeFormField(K::Radio, "operation", "操作:", "0",
+                                     {"移动全部目标", "删除全部目标", "恢复全部目标", "移动开放线", "移动有属性多边形",
+                                      "移动无属性目标", "移动无属性多边形"}));
     f.fields.push_back(MakeFormField(K::Check, "colour", "取目标层颜色", "1"));
     if (!host.op.fillForm(f)) return;
     double from = 0, to = 0;

@@ -21,10 +21,12 @@ void Step(CommandHost& host, bool forward) {
 }  // namespace
 
 void AddEditCommands(CommandRegistry& r) {
-    r.add(57643, CommandHandler{[](CommandHost& h) { Step(h, false); },
-                                [](const CommandHost& h) { return h.doc.store() && h.doc.store()->history().canUndo(); }});
-    r.add(57644, CommandHandler{[](CommandHost& h) { Step(h, true); },
-                                [](const CommandHost& h) { return h.doc.store() && h.doc.store()->history().canRedo(); }});
+    r.add(57643,
+          CommandHandler{[](CommandHost& h) { Step(h, false); },
+                         [](const CommandHost& h) { return h.doc.store() && h.doc.store()->history().canUndo(); }});
+    r.add(57644,
+          CommandHandler{[](CommandHost& h) { Step(h, true); },
+                         [](const CommandHost& h) { return h.doc.store() && h.doc.store()->history().canRedo(); }});
 }
 
 }  // namespace kestrik

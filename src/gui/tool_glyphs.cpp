@@ -9,10 +9,10 @@ namespace kestrik {
 namespace {
 
 const QColor kInk(30, 30, 30);
-const QColor kLine(0, 110, 200);    // vectors
-const QColor kRaster(90, 90, 90);   // raster ink
-const QColor kMark(210, 0, 0);      // what the tool acts on
-const QColor kDone(0, 140, 0);      // what the tool makes
+const QColor kLine(0, 110, 200);   // vectors
+const QColor kRaster(90, 90, 90);  // raster ink
+const QColor kMark(210, 0, 0);     // what the tool acts on
+const QColor kDone(0, 140, 0);     // what the tool makes
 
 QPen Pen(const QColor& c, double w = 2, Qt::PenStyle s = Qt::SolidLine) {
     QPen p(c, w, s);
@@ -258,7 +258,8 @@ bool DrawToolGlyph(QPainter& p, int id) {
                 p.drawPolyline(QPolygonF({QPointF(2, 19), QPointF(8, 10), QPointF(15, 15), QPointF(22, 6)}));
                 for (QPointF v : {QPointF(8, 10), QPointF(15, 15)}) {
                     p.setPen(Pen(kMark, 1.5));
-                    p.drawLine(v + QPointF(-3, -3), v + QPointF(3, 3)), p.drawLine(v + QPointF(-3, 3), v + QPointF(3, -3));
+                    p.drawLine(v + QPointF(-3, -3), v + QPointF(3, 3)),
+                        p.drawLine(v + QPointF(-3, 3), v + QPointF(3, -3));
                 }
             }
             return true;

@@ -46,13 +46,13 @@ EditHistory::RegionChange EditHistory::Diff(std::vector<uint8_t>& shadow, const 
         end = lastDiff + 1;
         Run run;
         run.offset = i;
-        run.before.assign(shadow.begin() + static_cast<std::ptrdiff_t>(i), shadow.begin() + static_cast<std::ptrdiff_t>(end));
+        run.before.assign(shadow.begin() + static_cast<std::ptrdiff_t>(i),
+                          shadow.begin() + static_cast<std::ptrdiff_t>(end));
         run.after.assign(now + i, now + end);
         c.runs.push_back(std::move(run));
         i = end;
     }
-    if (c.usedBefore > common)
-        c.tailBefore.assign(shadow.begin() + static_cast<std::ptrdiff_t>(common), shadow.end());
+    if (c.usedBefore > common) c.tailBefore.assign(shadow.begin() + static_cast<std::ptrdiff_t>(common), shadow.end());
     if (c.usedAfter > common) c.tailAfter.assign(now + common, now + c.usedAfter);
     // The shadow becomes the store as it is now.
     shadow.resize(used);
@@ -112,7 +112,8 @@ void EditHistory::write(VectorStore& store, const Step& s, bool forward) {
     TileIndex& ti = store.tileIndex();
     copyRuns(s.index, forward, [&](size_t off, const std::vector<uint8_t>& b) { ti.restore(off, b.data(), b.size()); });
     ti.setUsedSize(m_index.size());
-    std::memcpy(store.header().bytes().data(), m_header.data(), std::min(m_header.size(), store.header().bytes().size()));
+    std::memcpy(store.header().bytes().data(), m_header.data(),
+                std::min(m_header.size(), store.header().bytes().size()));
     store.setNodeCounter(m_nodes);
     store.setModified(true);
 }

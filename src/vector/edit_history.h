@@ -46,9 +46,9 @@ private:
     // One byte region (records, index or header) in one step.
     struct RegionChange {
         size_t usedBefore = 0, usedAfter = 0;
-        std::vector<Run> runs;              // inside min(usedBefore, usedAfter)
-        std::vector<uint8_t> tailBefore;    // [min, usedBefore) when the region shrank
-        std::vector<uint8_t> tailAfter;     // [min, usedAfter) when it grew
+        std::vector<Run> runs;            // inside min(usedBefore, usedAfter)
+        std::vector<uint8_t> tailBefore;  // [min, usedBefore) when the region shrank
+        std::vector<uint8_t> tailAfter;   // [min, usedAfter) when it grew
         bool empty() const { return usedBefore == usedAfter && runs.empty(); }
     };
     struct Step {

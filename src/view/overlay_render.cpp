@@ -64,7 +64,8 @@ std::unique_ptr<PixelCanvas> RenderOverlay(const RasterImage* raster, const Vect
 bool SaveOverlayImage(const PixelCanvas& canvas, const std::string& path, std::string& error) {
     const auto dot = path.find_last_of('.');
     std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     ImageFormatCode code;
     if (ext == "png")
         code = ImageFormatCode::Png;

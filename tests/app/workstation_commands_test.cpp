@@ -123,8 +123,8 @@ TEST(AttributeCommands, TransLayerAppliesTheChosenOperation) {
         std::vector<int> layers;
     };
     const Case cases[] = {
-        {{{"from", "2"}, {"to", "7"}, {"operation", "0"}}, {1, 7}},  // move
-        {{{"from", "1"}, {"to", "1"}, {"operation", "1"}}, {2}},     // delete
+        {{{"from", "2"}, {"to", "7"}, {"operation", "0"}}, {1, 7}},    // move
+        {{{"from", "1"}, {"to", "1"}, {"operation", "1"}}, {2}},       // delete
         {{{"from", "300"}, {"to", "7"}, {"operation", "0"}}, {1, 2}},  // refused
     };
     for (const Case& c : cases) {

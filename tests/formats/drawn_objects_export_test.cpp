@@ -83,8 +83,8 @@ TEST(DrawnObjects, SurviveADxfRoundTrip) {
     ASSERT_EQ(ex.code, 0) << ex.bytes;
 
     ScriptedOperator op;
-    op.formAnswers.push_back(std::vector<std::pair<std::string, std::string>>{
-        {"x0", "1000"}, {"y0", "2000"}, {"scale", "1000"}});
+    op.formAnswers.push_back(
+        std::vector<std::pair<std::string, std::string>>{{"x0", "1000"}, {"y0", "2000"}, {"scale", "1000"}});
     ASSERT_EQ(importDxf(dir.file("in.dxf"), dir.file("out.vec"), op), 0);
     auto back = VectorStore::Create(StoreEnvironment{}, dir.file("out.vec"), nullptr);
     ASSERT_EQ(back->error(), VecErrorCode::NoError);

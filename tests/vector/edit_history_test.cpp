@@ -2,13 +2,14 @@
 // of all record kinds, deletions, reversals, vertex edits, moves, copies, layer
 // changes, attribute changes), with automatic saves in between, undone to the start
 // gives the opened store byte for byte, and redone gives the edited store byte for byte.
+#include "vector/edit_history.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <random>
 
 #include "common/temp_dir.h"
-#include "vector/edit_history.h"
 #include "vector/object_edit.h"
 #include "vector/vector_file.h"
 #include "vector/vector_store.h"
@@ -67,7 +68,9 @@ std::unique_ptr<VectorStore> OpenedSheet(const TempDir& dir, int autosave) {
 // One random edit; returns false when it changed nothing.
 void RandomEdit(VectorStore& s, std::mt19937& rng) {
     auto coord = [&](float hi) { return std::uniform_real_distribution<float>(1, hi)(rng); };
-    auto pick = [&](const std::vector<RecordOffset>& v) { return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng)]; };
+    auto pick = [&](const std::vector<RecordOffset>& v) {
+        return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng)];
+    };
     const auto lines = Live(s, RecordKind::Line);
     const auto points = Live(s, RecordKind::Point);
     const auto circles = Live(s, RecordKind::Circle);
@@ -82,8 +85,8 @@ void RandomEdit(VectorStore& s, std::mt19937& rng) {
             s.AddPoint(coord(1290), coord(890), AttributeBlock::defaults(3, 0xFF), 0);
             break;
         case 2:
-            s.AddText(coord(1200), coord(800), "T" + std::to_string(rng() % 100), AttributeBlock::defaults(4, 0), coord(1290),
-                      coord(890));
+            s.AddText(coord(1200), coord(800), "T" + std::to_string(rng() % 100), AttributeBlock::defaults(4, 0),
+                      coord(1290), coord(890));
             break;
         case 3:
             s.AddCircle(coord(1200), coord(800), AttributeBlock::defaults(5, 0xFF00), coord(50));

@@ -1,5 +1,7 @@
 // The tools of the second tool bar driven like the view drives them: a script of
 // mouse messages and keys in, the live records of the store out. One table per tool.
+#include "view/shape_tools.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include "vector/object_record.h"
 #include "view/object_tools.h"
 #include "view/pixel_canvas.h"
-#include "view/shape_tools.h"
 #include "view/view_input.h"
 #include "view_fixtures.h"
 
@@ -69,12 +70,23 @@ struct Workstation {
             int x = 0, y = 0;
             ASSERT_EQ(std::sscanf(ev.c_str() + 1, "%d,%d", &x, &y), 2) << ev;
             switch (ev[0]) {
-                case 'L': input->leftDown(x, y); break;
-                case 'l': input->leftUp(x, y); break;
-                case 'R': input->rightDown(x, y); break;
-                case 'r': input->rightUp(x, y); break;
-                case 'M': input->mouseMove(x, y); break;
-                default: FAIL() << ev;
+                case 'L':
+                    input->leftDown(x, y);
+                    break;
+                case 'l':
+                    input->leftUp(x, y);
+                    break;
+                case 'R':
+                    input->rightDown(x, y);
+                    break;
+                case 'r':
+                    input->rightUp(x, y);
+                    break;
+                case 'M':
+                    input->mouseMove(x, y);
+                    break;
+                default:
+                    FAIL() << ev;
             }
         }
     }
@@ -188,35 +200,41 @@ TEST(ShapeTools, Arc) {
     };
     RunTable(kToolArc,
              {
-                 {"centre, start, end", "L300,200 M350,200 l350,200 M300,150 L300,150 l300,150", {},
+                 {"centre, start, end",
+                  "L300,200 M350,200 l350,200 M300,150 L300,150 l300,150",
+                  {},
                   "A9 100,300 50 150,300 100,250\nA2 300,200 50 350,200 300,150\n"},
-                 {"the end is put on the circle", "L300,200 l340,200 M300,100 L300,100 l300,100", {},
+                 {"the end is put on the circle",
+                  "L300,200 l340,200 M300,100 L300,100 l300,100",
+                  {},
                   "A9 100,300 50 150,300 100,250\nA2 300,200 40 340,200 300,160\n"},
-                 {"right drops the arc under construction", "L300,200 l350,200 R300,150 r300,150 L10,10 l10,10", {},
+                 {"right drops the arc under construction",
+                  "L300,200 l350,200 R300,150 r300,150 L10,10 l10,10",
+                  {},
                   "A9 100,300 50 150,300 100,250\n"},
                  // The arc runs from east to north; (65,265) is on it, (65,335) is not.
                  {"right on the arc assigns", "R135,265 r135,265", {}, "A2 100,300 50 150,300 100,250\n"},
-                 {"right on the missing part does nothing", "R65,335 r65,335", {},
-                  "A9 100,300 50 150,300 100,250\n"},
+                 {"right on the missing part does nothing", "R65,335 r65,335", {}, "A9 100,300 50 150,300 100,250\n"},
              },
              arc);
 }
 
 TEST(ShapeTools, TextInputWithAngleAndHeight) {
-    RunTable(kToolTextInput,
-             {
-                 {"a click places a horizontal text", "L200,200 l200,200", {"AB"}, "T2 'AB' 200,200 200,200 20\n"},
-                 {"a drag sets its direction", "L200,200 M220,200 l250,200", {"AB"}, "T2 'AB' 200,200 250,200 20\n"},
-                 {"a cancelled text adds nothing", "L200,200 l200,200", {std::nullopt}, ""},
-                 {"blanks add nothing", "L200,200 l200,200", {"   "}, ""},
-                 {"a right drag sets the height", "R300,300 M300,310 r300,320 L10,10 l10,10", {"X"},
-                  "T2 'X' 10,10 10,10 20\n"},
-                 {"a right click asks for it", "R300,300 r300,300 L10,10 l10,10", {"15", "X"},
-                  "T2 'X' 10,10 10,10 15\n"},
-                 {"a bad height is refused", "R300,300 r300,300 L10,10 l10,10", {"tall", "X"},
-                  "T2 'X' 10,10 10,10 20\n"},
-             },
-             NoSetup);
+    RunTable(
+        kToolTextInput,
+        {
+            {"a click places a horizontal text", "L200,200 l200,200", {"AB"}, "T2 'AB' 200,200 200,200 20\n"},
+            {"a drag sets its direction", "L200,200 M220,200 l250,200", {"AB"}, "T2 'AB' 200,200 250,200 20\n"},
+            {"a cancelled text adds nothing", "L200,200 l200,200", {std::nullopt}, ""},
+            {"blanks add nothing", "L200,200 l200,200", {"   "}, ""},
+            {"a right drag sets the height",
+             "R300,300 M300,310 r300,320 L10,10 l10,10",
+             {"X"},
+             "T2 'X' 10,10 10,10 20\n"},
+            {"a right click asks for it", "R300,300 r300,300 L10,10 l10,10", {"15", "X"}, "T2 'X' 10,10 10,10 15\n"},
+            {"a bad height is refused", "R300,300 r300,300 L10,10 l10,10", {"tall", "X"}, "T2 'X' 10,10 10,10 20\n"},
+        },
+        NoSetup);
 }
 
 TEST(ShapeTools, FirstTextGetsAReadableHeightAndTheLineColour) {
@@ -267,8 +285,7 @@ TEST(ObjectTools, ChooseDirection) {
              {
                  {"left only shows it", "L150,101 l150,101", {}, "L1 100,100 200,100 200,200\n"},
                  {"right reverses it", "R150,101 r150,101", {}, "L1 200,200 200,100 100,100\n"},
-                 {"twice is the original", "R150,101 r150,101 R150,101 r150,101", {},
-                  "L1 100,100 200,100 200,200\n"},
+                 {"twice is the original", "R150,101 r150,101 R150,101 r150,101", {}, "L1 100,100 200,100 200,200\n"},
                  {"right off the line does nothing", "R400,350 r400,350", {}, "L1 100,100 200,100 200,200\n"},
              },
              OneLine);
@@ -284,21 +301,30 @@ void SelectFixture(Workstation& w) {
 TEST(ObjectTools, SelectDragDeleteCopy) {
     const std::string line = "L1 100,100 200,100 200,200\n", circle = "C9 400,300 40\n",
                       text = "T2 'T' 450,100 480,100 0\n", point = "P1 50,350 0\n";
-    RunTable(kToolSelect,
-             {
-                 {"drag the circle", "L440,300 M450,310 l460,320", {}, line + "C9 420,320 40\n" + text + point},
-                 {"drag the line", "L150,101 M150,120 l150,151", {}, "L1 100,150 200,150 200,250\n" + circle + text + point},
-                 {"drag the point", "L52,352 l62,342", {}, line + circle + text + "P1 60,340 0\n"},
-                 {"delete the circle", "L440,300 l440,300 Kdel", {}, line + text + point},
-                 {"delete the line", "L150,101 l150,101 Kdel", {}, circle + text + point},
-                 {"copy the text", "L460,101 l460,101 Ki", {}, line + circle + text + point + "T2 'T' 460,110 490,110 0\n"},
-                 {"copy the copy", "L460,101 l460,101 Ki Ki", {},
-                  line + circle + text + point + "T2 'T' 460,110 490,110 0\nT2 'T' 470,120 500,120 0\n"},
-                 {"copy the line", "L150,101 l150,101 Ki", {}, line + circle + text + point + "L1 110,110 210,110 210,210\n"},
-                 {"nothing selected: keys do nothing", "L300,30 l300,30 Ki Kdel", {}, line + circle + text + point},
-                 {"a drag off the sheet is refused", "L52,352 l52,399 L150,101 l150,399", {}, line + circle + text + "P1 50,397 0\n"},
-             },
-             SelectFixture);
+    RunTable(
+        kToolSelect,
+        {
+            {"drag the circle", "L440,300 M450,310 l460,320", {}, line + "C9 420,320 40\n" + text + point},
+            {"drag the line", "L150,101 M150,120 l150,151", {}, "L1 100,150 200,150 200,250\n" + circle + text + point},
+            {"drag the point", "L52,352 l62,342", {}, line + circle + text + "P1 60,340 0\n"},
+            {"delete the circle", "L440,300 l440,300 Kdel", {}, line + text + point},
+            {"delete the line", "L150,101 l150,101 Kdel", {}, circle + text + point},
+            {"copy the text", "L460,101 l460,101 Ki", {}, line + circle + text + point + "T2 'T' 460,110 490,110 0\n"},
+            {"copy the copy",
+             "L460,101 l460,101 Ki Ki",
+             {},
+             line + circle + text + point + "T2 'T' 460,110 490,110 0\nT2 'T' 470,120 500,120 0\n"},
+            {"copy the line",
+             "L150,101 l150,101 Ki",
+             {},
+             line + circle + text + point + "L1 110,110 210,110 210,210\n"},
+            {"nothing selected: keys do nothing", "L300,30 l300,30 Ki Kdel", {}, line + circle + text + point},
+            {"a drag off the sheet is refused",
+             "L52,352 l52,399 L150,101 l150,399",
+             {},
+             line + circle + text + "P1 50,397 0\n"},
+        },
+        SelectFixture);
 }
 
 TEST(ObjectTools, SnappingPointAttribute) {
@@ -306,13 +332,17 @@ TEST(ObjectTools, SnappingPointAttribute) {
         OneLine(w);
         testing::AddPointAt(*w.store, 50, 350);
     };
-    RunTable(kToolSnapPointAttribute,
-             {
-                 {"left snaps to the nearest vertex", "L195,104 l195,104", {}, "L1 100,100 200,100 200,200\nP1 50,350 0\nP5 200,100 0\n"},
-                 {"left far from a line adds nothing", "L400,300 l400,300", {}, "L1 100,100 200,100 200,200\nP1 50,350 0\n"},
-                 {"right assigns to the point", "R52,352 r52,352", {}, "L1 100,100 200,100 200,200\nP5 50,350 0\n"},
-             },
-             setup);
+    RunTable(
+        kToolSnapPointAttribute,
+        {
+            {"left snaps to the nearest vertex",
+             "L195,104 l195,104",
+             {},
+             "L1 100,100 200,100 200,200\nP1 50,350 0\nP5 200,100 0\n"},
+            {"left far from a line adds nothing", "L400,300 l400,300", {}, "L1 100,100 200,100 200,200\nP1 50,350 0\n"},
+            {"right assigns to the point", "R52,352 r52,352", {}, "L1 100,100 200,100 200,200\nP5 50,350 0\n"},
+        },
+        setup);
 }
 
 TEST(ObjectTools, PointSymbolDirection) {
