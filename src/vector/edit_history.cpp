@@ -22,6 +22,8 @@ void EditHistory::reset(const VectorStore& store) {
     const auto& h = store.header().bytes();
     m_header.assign(h.begin(), h.end());
     m_nodes = store.nodeCounter();
+    m_columns = store.tileColumns();
+    m_rows = store.tileRows();
     m_undo.clear();
     m_redo.clear();
     m_started = true;
@@ -62,7 +64,9 @@ EditHistory::RegionChange EditHistory::Diff(std::vector<uint8_t>& shadow, const 
 }
 
 bool EditHistory::commitStep(VectorStore& store) {
-    if (!m_started) {
+    // A new tile grid (the sheet changed size) reads the index bytes differently: the
+    // history cannot reach back across it and starts again.
+    if (!m_started || store.tileColumns() != m_columns || store.tileRows() != m_rows) {
         reset(store);
         return false;
     }

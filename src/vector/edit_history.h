@@ -9,8 +9,9 @@
 // step costs the records it changed, not the store. Undo writes the "before" bytes
 // back and restores the used sizes; redo writes the "after" bytes.
 //
-// The history starts at the opening of the sheet and at every save the operator asks
-// for (reset); the automatic save leaves it alone.
+// The history starts at the opening of the sheet, at every save the operator asks for
+// (reset) and when the sheet's tile grid changes (a raster that changed size); the
+// automatic save leaves it alone.
 #pragma once
 
 #include <cstddef>
@@ -62,6 +63,7 @@ private:
     bool m_started = false;
     std::vector<uint8_t> m_records, m_index, m_header;
     int32_t m_nodes = 0;
+    uint32_t m_columns = 0, m_rows = 0;
     std::vector<Step> m_undo, m_redo;
 };
 

@@ -202,6 +202,16 @@ TEST(EditHistory, ANewEditDropsTheRedoStepsAndResetStartsAgain) {
     s->history().reset(*s);
     EXPECT_FALSE(s->history().undo(*s));
     EXPECT_EQ(Live(*s, RecordKind::Point).size(), 2u);
+    // The sheet grows to a new tile grid: the steps before cannot be undone over it.
+    s->AddPoint(40, 40, AttributeBlock::defaults(1, 0), 0);
+    EXPECT_TRUE(s->history().commitStep(*s));
+    s->header().setWidth(2600);
+    s->updateGridFromHeader();
+    s->RebuildIndex();
+    EXPECT_FALSE(s->history().commitStep(*s));
+    EXPECT_FALSE(s->history().undo(*s));
+    EXPECT_EQ(Live(*s, RecordKind::Point).size(), 3u);
+    EXPECT_EQ(s->tileIndex().validate(s->recordBlock()), std::nullopt);
 }
 
 }  // namespace
