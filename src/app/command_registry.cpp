@@ -7,6 +7,10 @@
 #include "app/file_commands.h"
 #include "app/mosaic_commands.h"
 #include "app/postproc_commands.h"
+#include "app/edit_commands.h"
+#include "vector/vector_store.h"
+#include "app/attribute_commands.h"
+#include "app/output_commands.h"
 
 namespace kestrik {
 
@@ -14,6 +18,8 @@ bool CommandRegistry::run(int id, CommandHost& host) const {
     auto it = m_handlers.find(id);
     if (it == m_handlers.end() || !it->second.run) return false;
     it->second.run(host);
+    // A command is one step of the undo history.
+    if (VectorStore* store = host.doc.store()) store->history().commitStep(*store);
     return true;
 }
 
@@ -34,6 +40,9 @@ CommandRegistry& CoreCommands() {
         AddMosaicCommands(r);
         AddPostprocCommands(r);
         AddContourCommands(r);
+        AddAttributeCommands(r);
+        AddOutputCommands(r);
+        AddEditCommands(r);
         return r;
     }();
     return registry;

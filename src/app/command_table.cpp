@@ -188,6 +188,11 @@ constexpr std::array kAttribute = {
     CommandEntry{32879, "地图类型", "Map Type", "", true},
 };
 
+constexpr std::array kEdit = {
+    CommandEntry{57643, "撤消", "Undo", "Ctrl+Z"},
+    CommandEntry{57644, "重做", "Redo", "Ctrl+Y"},
+};
+
 constexpr std::array kText = {
     CommandEntry{32831, "文字", "Text", "F9"},
 };
@@ -207,6 +212,7 @@ constexpr std::array kRegistration = {
 
 constexpr std::array kMenus = {
     MenuDefinition{"文件", "File", kFile},
+    MenuDefinition{"编辑", "Edit", kEdit},
     MenuDefinition{"层", "Layer", kLayer},
     MenuDefinition{"矢量", "Vector", kVector},
     MenuDefinition{"影像", "Raster", kRaster},
@@ -267,7 +273,7 @@ constexpr std::array kAccelerators = {
     Accelerator{"Ctrl+O", 33002},    Accelerator{"Ctrl+Z", 57643},    Accelerator{"Alt+Backspace", 57643},
     Accelerator{"Ctrl+X", 57635},    Accelerator{"Shift+Del", 57635}, Accelerator{"Ctrl+Ins", 57634},
     Accelerator{"Shift+Ins", 57637}, Accelerator{"F5", 32847},        Accelerator{"F6", 57680},
-    Accelerator{"Shift+F6", 57681},
+    Accelerator{"Shift+F6", 57681}, Accelerator{"Ctrl+Y", 57644},
 };
 
 }  // namespace

@@ -307,6 +307,8 @@ bool Document::SaveVectorCommand(Operator& op) {
         r = m_store->Save();
     }
     ReportStoreError(op, r);
+    // The operator's save is the new start of the undo history.
+    if (r == VecErrorCode::NoError) m_store->history().reset(*m_store);
     return r == VecErrorCode::NoError;
 }
 

@@ -196,6 +196,8 @@ void MainWindow::buildMenus() {
     for (const MenuDefinition& m : MenuTable()) {
         QMenu* menu = menuBar()->addMenu(Q(m.chinese));
         if (!m_fileMenu) m_fileMenu = menu;
+        // Entries such as undo and redo change with every edit: up to date when shown.
+        connect(menu, &QMenu::aboutToShow, this, [this] { refreshActions(); });
         for (const CommandEntry& c : m.commands) {
             if (c.id == 0) {
                 menu->addSeparator();

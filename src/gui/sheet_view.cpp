@@ -10,6 +10,7 @@
 
 #include "app/binarize_commands.h"
 #include "app/document.h"
+#include "app/output_commands.h"
 #include "vector/vector_store.h"
 
 namespace kestrik {
@@ -219,6 +220,8 @@ void SheetView::redraw() {
         if (m_doc.display().showRaster && (fits || !TheBinarizeSession().points.empty()))
             m_overlay.draw(m_canvas, m_view, TheBinarizeSession().points);
     }
+    if (const VectorStore* overlay = OverlayVectorStore(); overlay && m_doc.display().showVectors)
+        m_painter.paintVectors(m_canvas, m_view, *overlay, m_doc.display());
     if (m_doc.display().showVectors)
         if (Tool* t = m_tools.current()) t->drawRubberBand(m_canvas);
     m_canvas.end();

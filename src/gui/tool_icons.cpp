@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "gui/tool_glyphs.h"
+
 namespace kestrik {
 
 namespace {
@@ -123,6 +125,7 @@ QIcon IconFor(int id, const QString& name) {
             p.drawRect(2, 13, 14, 9);
             break;
         default: {
+            if (DrawToolGlyph(p, id)) break;
             // The tool's first character in a rounded box.
             p.setPen(QPen(QColor(90, 90, 90), 1));
             p.setBrush(QColor(235, 235, 235));

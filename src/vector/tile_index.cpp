@@ -40,6 +40,18 @@ bool TileIndex::ensureCommitted(size_t bytes) {
     return m_region.commit(want) || m_region.commit(bytes);
 }
 
+bool TileIndex::restore(size_t offset, const uint8_t* data, size_t n) {
+    if (!ensureCommitted(offset + n)) return false;
+    std::memcpy(m_region.base() + offset, data, n);
+    return true;
+}
+
+bool TileIndex::setUsedSize(size_t used) {
+    if (!ensureCommitted(used)) return false;
+    m_used = used;
+    return true;
+}
+
 bool TileIndex::buildEmpty() {
     m_region.releaseCommitted();
     m_used = 0;

@@ -89,6 +89,10 @@ public:
     const uint8_t* bytes() const { return m_region.base(); }
     bool empty() const { return m_used == 0; }
     bool reserved() const { return m_region.reserved(); }
+    // Writes bytes back into the region and sets its used size (the edit history's
+    // undo and redo). False when the region cannot hold them.
+    bool restore(size_t offset, const uint8_t* data, size_t n);
+    bool setUsedSize(size_t used);
 
     // Checks an index taken from a file against the grid and the record block: the
     // slot array fits, every list lies inside the used size, every count is within

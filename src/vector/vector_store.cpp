@@ -37,6 +37,7 @@ VectorStore::VectorStore(const StoreEnvironment& env) : m_env(env) {
     }
     updateGridFromHeader();
     if (!m_index.buildEmpty()) setError(VecErrorCode::MemAlloc);
+    m_history.reset(*this);
 }
 
 VectorStore::~VectorStore() = default;
@@ -48,6 +49,7 @@ std::unique_ptr<VectorStore> VectorStore::Create(const StoreEnvironment& env, co
     if (store->error() != VecErrorCode::NoError) return store;
     store->setError(OpenVector(*store, vectorPath, op));
     store->setError(OpenIndex(*store, store->indexPath()));
+    store->m_history.reset(*store);
     return store;
 }
 
@@ -66,6 +68,7 @@ VecErrorCode VectorStore::Reopen(const std::string& vectorPath, Operator* op) {
     }
     setError(OpenVector(*this, vectorPath, op));
     setError(OpenIndex(*this, indexPath()));
+    m_history.reset(*this);
     return m_error;
 }
 

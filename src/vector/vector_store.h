@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "vector/attribute_block.h"
+#include "vector/edit_history.h"
 #include "vector/georef_blocks.h"
 #include "vector/line_record.h"
 #include "vector/object_record.h"
@@ -140,6 +141,9 @@ public:
                         float x2, float y2);
     // The record the last append wrote, or kNoRecord when it added nothing.
     RecordOffset lastAdded() const { return m_lastAdded; }
+
+    // Undo and redo of the edits since the sheet was opened or saved by the operator.
+    EditHistory& history() { return m_history; }
 
     // ---- tile index ----
     // Column -1, row 0 addresses slot 0 (texts, circles, arcs).
@@ -296,6 +300,7 @@ private:
     bool m_modified = false;
     bool m_openedReadOnly = false;
     RecordOffset m_lastAdded = kNoRecord;
+    EditHistory m_history;
 };
 
 }  // namespace kestrik

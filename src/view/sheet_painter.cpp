@@ -123,7 +123,12 @@ void SheetPainter::paint(Canvas& canvas, const Viewport& view, const VectorStore
         raster->draw(canvas, view, colours);
     }
     if (!o.showVectors || !store) return;
+    paintVectors(canvas, view, *store, o);
+}
 
+void SheetPainter::paintVectors(Canvas& canvas, const Viewport& view, const VectorStore& sheetStore,
+                                const DisplayOptions& o) {
+    const VectorStore* store = &sheetStore;
     m_overlay = o.matched.on && o.matched.vectorPath == store->vectorPath() ? &o.matched : nullptr;
     SheetRect r = view.visibleRect();
     if (m_overlay && !r.empty()) {

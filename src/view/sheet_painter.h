@@ -73,6 +73,10 @@ public:
     void paint(Canvas& canvas, const Viewport& view, const VectorStore* store, RasterDisplay* raster,
                const DisplayOptions& options);
 
+    // Only the vectors of `store` over what the canvas holds (a second, read-only
+    // vector file drawn over the sheet).
+    void paintVectors(Canvas& canvas, const Viewport& view, const VectorStore& store, const DisplayOptions& options);
+
     // Drawing one line record in a colour (highlight, erase), whole, with the plain pen.
     static void drawWholeLine(Canvas& canvas, const Viewport& view, const VectorStore& store, int32_t record,
                               uint32_t colour, int width = 1);

@@ -6,6 +6,7 @@
 #include "view/locating_mode_tool.h"
 #include "view/postproc_tools.h"
 #include "view/raster_edit_tools.h"
+#include "view/shape_tools.h"
 #include "view/view_tools.h"
 
 namespace kestrik {
@@ -28,6 +29,7 @@ ToolSet::ToolSet(ToolContext& ctx) : m_ctx(ctx) {
     add(kToolRasterPen, std::make_unique<RasterPenTool>(ctx));
     add(kToolColourSample, std::make_unique<ColourSampleTool>(ctx));
     add(kToolSpotRegion, std::make_unique<SpotRegionTool>(ctx));
+    AddShapeTools(*this, ctx);
 }
 
 void ToolSet::add(int id, std::unique_ptr<Tool> tool) { m_tools[id] = std::move(tool); }

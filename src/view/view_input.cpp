@@ -12,6 +12,7 @@
 #include "view/digitizing_tools.h"
 #include "view/locating_mode_tool.h"
 #include "view/map_readout.h"
+#include "view/object_tools.h"
 #include "view/vector_eraser_tool.h"
 #include "view/raster_edit_tools.h"
 
@@ -47,6 +48,7 @@ void ViewInput::leftUp(int x, int y) {
     if (!m_ctx.store || !t) return;
     t->OnLButtonUp(x, y);
     t->leftButtonDown = false;
+    closeEditStep();
 }
 
 void ViewInput::rightDown(int x, int y) {
@@ -61,6 +63,7 @@ void ViewInput::rightUp(int x, int y) {
     if (!m_ctx.store || !t) return;
     t->OnRButtonUp(x, y);
     t->rightButtonDown = false;
+    closeEditStep();
 }
 
 std::string ViewInput::pixelText(double sx, double sy) const {
@@ -128,7 +131,18 @@ void ViewInput::scroll(int dx, int dy) {
     zoomed(true);
 }
 
+void ViewInput::closeEditStep() {
+    // A mouse gesture or a key is one step of the undo history.
+    if (m_ctx.store) m_ctx.store->history().commitStep(*m_ctx.store);
+}
+
 bool ViewInput::key(int code, int mx, int my) {
+    const bool done = keyAction(code, mx, my);
+    closeEditStep();
+    return done;
+}
+
+bool ViewInput::keyAction(int code, int mx, int my) {
     if (!m_ctx.store) return false;
     const int previous = lastScanCode;
     lastScanCode = code;
@@ -179,10 +193,15 @@ bool ViewInput::key(int code, int mx, int my) {
             return true;
         }
         case scan::kDelete: {
+            if (auto* sel = dynamic_cast<SelectTool*>(m_tools.current()); sel && !sel->selection().empty())
+                return sel->deleteSelected();
             AttributeBlock unused;
             EditContext e = m_ctx.editContext();
             return ApplyAction(e, 3, unused, 0, 0) != 0;
         }
+        case scan::kI:
+            if (auto* sel = dynamic_cast<SelectTool*>(m_tools.current())) return sel->copySelected();
+            return false;
         case scan::kB: {
             const PointBuffer& b = m_ctx.store->pointBuffer();
             if (b.count() == 0) return true;

@@ -60,6 +60,8 @@ public:
     int arrowStep = 0;
 
 private:
+    bool keyAction(int scanCode, int mx, int my);
+    void closeEditStep();
     void scroll(int dx, int dy);
     void zoomed(bool changed);
 

@@ -122,8 +122,8 @@ TEST(Document, OpenCommandOffersToSaveAndStartsFromTheProfile) {
 
 TEST(CommandTable, MenusInOrderAndIdsKnown) {
     const auto menus = MenuTable();
-    ASSERT_EQ(menus.size(), 10u);
-    const char* names[] = {"文件", "层", "矢量", "影像", "定位", "显示", "后处理", "属性", "文字", "配准"};
+    ASSERT_EQ(menus.size(), 11u);
+    const char* names[] = {"文件", "编辑", "层", "矢量", "影像", "定位", "显示", "后处理", "属性", "文字", "配准"};
     for (size_t i = 0; i < menus.size(); ++i) EXPECT_EQ(menus[i].chinese, names[i]);
     EXPECT_EQ(FindCommand(cmd::kOpen)->chinese, "打开影像和矢量文件");
     EXPECT_EQ(FindCommand(cmd::kSaveVector)->english, "Save Vector");

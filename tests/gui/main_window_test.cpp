@@ -23,6 +23,9 @@
 #include "base/layer_table.h"
 #include "base/text_encoding.h"
 #include "gui/sheet_view.h"
+#include "gui/tool_icons.h"
+#include "app/command_table.h"
+#include "vector/object_record.h"
 #include "raster/raster_codec.h"
 #include "vector/vector_file.h"
 #include "vector/vector_store.h"
@@ -149,8 +152,9 @@ private slots:
         const auto menus = m_window->menuBar()->actions();
         QVERIFY(menus.size() >= 10);
         QCOMPARE(menus[0]->text(), QStringLiteral("文件"));
-        QCOMPARE(menus[5]->text(), QStringLiteral("显示"));
-        QCOMPARE(menus[9]->text(), QStringLiteral("配准"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("编辑"));
+        QCOMPARE(menus[6]->text(), QStringLiteral("显示"));
+        QCOMPARE(menus[10]->text(), QStringLiteral("配准"));
         QCOMPARE(m_window->statusText(1), QStringLiteral("   Kestrik"));
         QVERIFY(m_window->action(32792)->isEnabled());   // delete tool
         QVERIFY(m_window->action(32788)->isEnabled());   // tracing
@@ -517,6 +521,58 @@ private slots:
         QVERIFY(m_window->action(32802)->isEnabled());
         QVERIFY(m_window->action(32949)->isEnabled());
         QVERIFY(m_window->action(33120)->isEnabled());
+    }
+
+    void drawingToolsHaveIconsTipsAndDrawACircle() {
+        // Every tool of the second bar and every command of the first has a drawn icon
+        // (not the one-character box that stands in for a missing glyph) and its tip.
+        auto image = [](const QIcon& icon) { return icon.pixmap(24, 24).toImage(); };
+        for (const ToolDefinition& t : ToolTable()) {
+            QAction* a = m_window->action(t.id);
+            QVERIFY2(a, qPrintable(QString::number(t.id)));
+            QCOMPARE(a->toolTip(), QString::fromUtf8(t.tip));
+            QVERIFY2(image(a->icon()) != image(IconFor(-1, QString::fromUtf8(t.name))), qPrintable(QString::number(t.id)));
+        }
+        for (int id : MainToolBar()) {
+            if (id == 0) continue;
+            const CommandEntry* c = FindCommand(id);
+            QVERIFY(c);
+            QVERIFY2(image(m_window->action(id)->icon()) != image(IconFor(-1, QString::fromUtf8(c->chinese))),
+                     qPrintable(QString::number(id)));
+        }
+        // The tools of this bar that need only the store are enabled.
+        for (int id : {32786, 32806, 32830, 32835, 32877, 32897, 32927, 32931, 32964, 32967, 32970})
+            QVERIFY2(m_window->action(id)->isEnabled(), qPrintable(QString::number(id)));
+        // A circle dragged in the view is stored and drawn.
+        SheetView* v = m_window->sheetView();
+        QWidget* vp = v->viewport();
+        m_window->action(32931)->trigger();
+        QCOMPARE(m_window->tools().currentId(), 32931);
+        SendMouse(vp, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(300, 300));
+        QMouseEvent move(QEvent::MouseMove, QPointF(330, 300), vp->mapToGlobal(QPointF(330, 300)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+        SendMouse(vp, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(340, 300));
+        const VectorStore* s = m_window->document().store();
+        int circles = 0;
+        for (auto off = s->firstRecord(); off; off = s->nextRecord(*off))
+            if (const auto o = s->objectAt(*off); o && o->kind() == RecordKind::Circle) {
+                ++circles;
+                QCOMPARE(o->radius(), 40.0f);
+            }
+        QCOMPARE(circles, 1);
+        // Ctrl+Z takes it back, Ctrl+Y brings it again.
+        auto liveCircles = [s] {
+            int n = 0;
+            for (auto off = s->firstRecord(); off; off = s->nextRecord(*off))
+                if (const auto o = s->objectAt(*off); o && o->kind() == RecordKind::Circle && o->live()) ++n;
+            return n;
+        };
+        QVERIFY(m_window->action(57643));
+        QVERIFY(m_window->runCommand(57643));
+        QCOMPARE(liveCircles(), 0);
+        QVERIFY(m_window->runCommand(57644));
+        QCOMPARE(liveCircles(), 1);
     }
 
 private:
