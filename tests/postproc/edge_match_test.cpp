@@ -1,0 +1,291 @@
+// Edge matching: clip, extend, loading the sheet to the right, the seam join and
+// saving both sheets again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "common/temp_dir.h"
+#include "georef/store_locating.h"
+#include "postproc/edge_match.h"
+#include "postproc/store_search.h"
+#include "vector/store_fixture.h"
+#include "vector/vector_file.h"
+
+namespace kestrik {
+namespace {
+
+using testing::addLine;
+using testing::pointsOf;
+using testing::smallSheet;
+using testing::TempDir;
+
+// A sheet located with one pixel = one metre: map X = x0 + px, Y = y0 - py, its frame
+// (fx0, fy0)-(fx1, fy1) in pixels.
+void locate(VectorStore& s, double x0, double y0, float fx0, float fy0, float fx1, float fy1, int16_t count = 4) {
+    SheetLocation loc;
+    loc.locatePointCount = count;
+    const float px[4][2] = {{fx0, fy0}, {fx1, fy0}, {fx1, fy1}, {fx0, fy1}};
+    for (int i = 0; i < 4; ++i) {
+        loc.frameCornerPixel[i] = {px[i][0], px[i][1]};
+        loc.frameCornerMap[i] = {x0 + px[i][0], y0 - px[i][1]};
+    }
+    loc.transform.toUserX = {0, 1, 0, x0};
+    loc.transform.toUserY = {0, 0, -1, y0};
+    loc.transform.toPixelX = {0, 1, 0, -x0};
+    loc.transform.toPixelY = {0, 0, -1, y0};
+    writeSheetLocation(loc, s.header().bytes().data());
+    s.setDocumentLocateCount(count);
+}
+
+// Main sheet 1000 x 800, frame (50, 50)-(950, 750), map origin (1000, 5000).
+void locateMain(VectorStore& s) { locate(s, 1000, 5000, 50, 50, 950, 750); }
+// The sheet to its right: frame (40, 60)-(940, 760), so its P1 is the main P2 in map
+// terms; second pixel (x, y) is main pixel (x + 910, y - 10).
+void locateRight(VectorStore& s, double shiftX = 0) { locate(s, 1910 + shiftX, 5010, 40, 60, 940, 760, 5); }
+
+bool near(VecPoint a, VecPoint b, float tol = 1e-3f) { return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol; }
+
+std::vector<std::vector<VecPoint>> liveLines(const VectorStore& s) {
+    std::vector<std::vector<VecPoint>> out;
+    for (auto off = s.firstRecord(); off; off = s.nextRecord(*off)) {
+        auto l = s.lineAt(*off);
+        if (!l || l->deleted() != 0) continue;
+        out.emplace_back();
+        for (size_t i = 0; i < l->usablePointCount(); ++i) out.back().push_back(l->point(i));
+    }
+    return out;
+}
+
+TEST(ClipVector, CutsOnSelectedSidesOnlySegmentBySegmentInMemory) {
+    VectorStore s(smallSheet(1000, 800));
+    locateMain(s);
+    // Crosses the right edge: cut (dx - 1) = 9 pixels inside it, at x = 941.
+    const RecordOffset right = addLine(s, {{900, 100}, {990, 100}});
+    s.lineAt(right)->setStartNode(7);
+    s.lineAt(right)->setEndNode(8);
+    // Crosses the left edge, not selected: kept up to 5 pixels outside, at x = 45.
+    addLine(s, {{10, 200}, {100, 200}});
+    // Two points past both selected sides: the middle survives (a cut into runs of
+    // inside points would lose the line).
+    addLine(s, {{0, 300}, {999, 300}});
+    // Out of the area and back in: two pieces, the nodes stay with the outer ends.
+    const RecordOffset wave = addLine(s, {{900, 400}, {990, 410}, {900, 420}});
+    s.lineAt(wave)->setStartNode(3);
+    s.lineAt(wave)->setEndNode(4);
+
+    // Nothing of this was ever saved: the clip must not need the file.
+    const auto counts = ClipVector(s, kSideRight, ClipMargins{10, 10});
+    ASSERT_TRUE(counts.has_value());
+    const auto lines = liveLines(s);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_TRUE(near(lines[0][1], {941, 100}));
+    EXPECT_TRUE(near(lines[1][0], {45, 200}));
+    EXPECT_TRUE(near(lines[2][0], {45, 300}));
+    EXPECT_TRUE(near(lines[2][1], {941, 300}));
+    EXPECT_TRUE(near(lines[3][0], {900, 400}));
+    EXPECT_TRUE(near(lines[4][1], {900, 420}));
+    EXPECT_EQ(counts->piecesAdded, 1);
+    // Nodes: a piece keeps a node only at an end of the original line.
+    std::vector<std::pair<uint16_t, uint16_t>> nodes;
+    for (auto off = s.firstRecord(); off; off = s.nextRecord(*off))
+        nodes.emplace_back(s.lineAt(*off)->startNode(), s.lineAt(*off)->endNode());
+    EXPECT_EQ(nodes[0], (std::pair<uint16_t, uint16_t>{7, 0}));
+    EXPECT_EQ(nodes[3], (std::pair<uint16_t, uint16_t>{3, 0}));
+    EXPECT_EQ(nodes[4], (std::pair<uint16_t, uint16_t>{0, 4}));
+    // The index follows the new records: the cut end is found where it now lies.
+    bool found = false;
+    ForTilesAround(s, {941, 300}, 1, [&](RecordOffset off) {
+        if (auto l = s.lineAt(off); l && near(l->last(), {941, 300})) found = true;
+    });
+    EXPECT_TRUE(found);
+}
+
+TEST(ClipVector, UnusableMarginsAreRefusedAndTheStoreKept) {
+    VectorStore s(smallSheet(1000, 800));
+    locateMain(s);
+    addLine(s, {{0, 300}, {999, 300}});
+    const size_t used = s.usedSize();
+    for (const ClipMargins m : {ClipMargins{std::nanf(""), 10}, ClipMargins{10, 1e9f}, ClipMargins{-1, 10},
+                                ClipMargins{450, 10}}) {
+        EXPECT_FALSE(ClipVector(s, kSideLeft | kSideRight, m).has_value()) << m.dx << " " << m.dy;
+        EXPECT_EQ(s.usedSize(), used);
+        EXPECT_EQ(liveLines(s).size(), 1u);
+    }
+}
+
+TEST(ExtendLines, MovesEndsPointingAtTheEdgeToTheReachLineAndReindexes) {
+    VectorStore s(smallSheet(1000, 800));
+    locate(s, 1000, 5000, 630, 50, 995, 750);  // left edge at x = 630, right at 995
+    const RecordOffset shortBy15 = addLine(s, {{700, 100}, {645, 100}});  // 15 short of the left edge
+    const RecordOffset shortBy45 = addLine(s, {{700, 200}, {675, 200}});  // outside the window
+    const RecordOffset noded = addLine(s, {{700, 300}, {645, 300}});
+    s.lineAt(noded)->setEndNode(5);
+    const RecordOffset toRight = addLine(s, {{900, 400}, {985, 400}});  // the reach line lies off the sheet
+    const int moved = ExtendLines(s, kSideLeft | kSideRight, 20);
+    EXPECT_EQ(moved, 2);
+    EXPECT_TRUE(near(pointsOf(s, shortBy15)[1], {610, 100}));
+    EXPECT_TRUE(near(pointsOf(s, shortBy45)[1], {675, 200}));
+    EXPECT_TRUE(near(pointsOf(s, noded)[1], {645, 300}));
+    // The moved end stops at the sheet's last column instead of leaving the sheet.
+    EXPECT_TRUE(near(pointsOf(s, toRight)[1], {999, 400}));
+    // The end moved into the tile column to the left: the index lists it there.
+    bool found = false;
+    ForTilesAround(s, {610, 100}, 0.5f, [&](RecordOffset off) { found = found || off == shortBy15; });
+    EXPECT_TRUE(found);
+}
+
+struct Pair {
+    TempDir dir;
+    std::string mainPath = dir.file("main.vec");
+    std::string secondPath = dir.file("second.vec");
+};
+
+// Writes the right-hand sheet with its own locating blocks.
+void writeSecond(const std::string& path, const std::vector<std::vector<VecPoint>>& lines, double shiftX = 0,
+                 const std::vector<uint8_t>& layers = {}) {
+    VectorStore s(smallSheet(1000, 800));
+    locateRight(s, shiftX);
+    for (int i = 0; i < 400; ++i) s.georefBlocks().pixelPoints[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        s.pointBuffer().clear();
+        for (VecPoint p : lines[i]) s.pointBuffer().push(p);
+        s.joinContext().clear();
+        s.AddDigitizedLine(false, 0, AttributeBlock::defaults(i < layers.size() ? layers[i] : 0, 0xFFFFFF));
+    }
+    // A point symbol and a node that a reload through the add operations would lose.
+    s.AddPoint(500, 500, AttributeBlock::defaults(0, 0xFFFFFF), 45);
+    ASSERT_EQ(SaveVectorAndIndex(s, path), VecErrorCode::NoError);
+}
+
+TEST(LoadSecondSheet, RefusesUnlocatedSheetsAndMisfitsUnlessForced) {
+    Pair f;
+    writeSecond(f.secondPath, {{{100, 100}, {200, 100}}});
+    VectorStore unlocated(smallSheet(1000, 800));
+    EXPECT_EQ(LoadSecondSheet(unlocated, f.secondPath, false, true).status, LoadSecondStatus::MainNotLocated);
+
+    VectorStore s(smallSheet(1000, 800));
+    locateMain(s);
+    const VectorFileHeader before = s.header();
+    EXPECT_EQ(LoadSecondSheet(s, f.dir.file("none.vec"), false, false).status, LoadSecondStatus::OpenError);
+    // As a sheet below it does not fit; refused and nothing changes.
+    EXPECT_EQ(LoadSecondSheet(s, f.secondPath, true, false).status, LoadSecondStatus::DoesNotFit);
+    EXPECT_EQ(s.header(), before);
+    EXPECT_EQ(s.usedSize(), 0u);
+    // Shifted by 1e-4 m: the question would be asked; forced, it loads.
+    Pair g;
+    writeSecond(g.secondPath, {{{100, 100}, {200, 100}}}, 1e-4);
+    EXPECT_EQ(LoadSecondSheet(s, g.secondPath, false, false).status, LoadSecondStatus::DoesNotFit);
+    EXPECT_EQ(LoadSecondSheet(s, g.secondPath, false, true).status, LoadSecondStatus::Loaded);
+
+    VectorStore flat(smallSheet(1000, 800));
+    locateMain(flat);
+    VectorStore plain(smallSheet(1000, 800));
+    addLine(plain, {{1, 1}, {5, 5}});
+    ASSERT_EQ(SaveVectorAndIndex(plain, f.dir.file("plain.vec")), VecErrorCode::NoError);
+    EXPECT_EQ(LoadSecondSheet(flat, f.dir.file("plain.vec"), false, false).status, LoadSecondStatus::NotLocated);
+}
+
+TEST(EdgeMatch, SeamJoinPairsNearestEndsAndBothSheetsSaveBackSound) {
+    Pair f;
+    // Six contours 8 px apart cross the seam at x = 950 (main) / 40 (second). Main ends
+    // stop 3..9 px short; the second sheet's continuations are 2 px lower and stop 3..9
+    // px short on their side. The last pair lies on different layers.
+    VectorStore s(smallSheet(1000, 800));
+    locateMain(s);
+    std::vector<RecordOffset> mainLines;
+    for (int i = 0; i < 6; ++i) {
+        const float y = 200 + 8.0f * i;
+        mainLines.push_back(addLine(s, {{800, y}, {950.0f - 3 - i, y}}, AttributeBlock::defaults(0, 0xFFFFFF)));
+    }
+    std::vector<std::vector<VecPoint>> second;
+    std::vector<uint8_t> layers;
+    for (int i = 0; i < 6; ++i) {
+        const float y = 210 + 8.0f * i + 2;  // main y + 2 in second pixels (y - 10)
+        second.push_back({{40.0f + 3 + (i % 4), y}, {200, y}});
+        layers.push_back(i == 5 ? 1 : 0);
+    }
+    writeSecond(f.secondPath, second, 0, layers);
+    ASSERT_EQ(SaveVectorAndIndex(s, f.mainPath), VecErrorCode::NoError);
+    const VectorFileHeader mainHeader = s.header();
+
+    LoadSecondResult r = LoadSecondSheet(s, f.secondPath, false, false);
+    ASSERT_EQ(r.status, LoadSecondStatus::Loaded);
+    EXPECT_GE(s.sheetWidth(), 1900u);
+    EXPECT_LE(s.header().sheetFlag(), 1.0e-6f);
+    // The point symbol came over with its angle, at the converted place.
+    bool pointFound = false;
+    for (auto off = s.firstRecord(); off; off = s.nextRecord(*off))
+        if (auto p = s.pointAt(*off)) pointFound = near({p->x(), p->y()}, {1410, 490});
+    EXPECT_TRUE(pointFound);
+
+    JoinChecks checks;
+    checks.sameLayer = true;
+    const SeamJoinCounts c = SeamJoin(s, *r.sheet, checks, 20, ClipMargins{});
+    EXPECT_EQ(c.joined, 5);
+    // Each connector runs from main end i to second end i (never a neighbour's).
+    int connectors = 0;
+    for (auto off = s.firstRecord(); off; off = s.nextRecord(*off)) {
+        if (static_cast<size_t>(*off) < r.sheet->end) continue;
+        auto l = s.lineAt(*off);
+        ASSERT_TRUE(l);
+        const VecPoint a = l->first().x < l->last().x ? l->first() : l->last();
+        const VecPoint b = l->first().x < l->last().x ? l->last() : l->first();
+        const int i = static_cast<int>(std::lround((a.y - 200) / 8));
+        EXPECT_TRUE(near(a, {950.0f - 3 - i, 200 + 8.0f * i})) << i;
+        EXPECT_TRUE(near(b, {950.0f + 3 + (i % 4), 202 + 8.0f * i})) << i;
+        ++connectors;
+    }
+    EXPECT_EQ(connectors, 5);
+    EXPECT_EQ(s.lineAt(mainLines[5])->endNode(), 0);  // different layers: left open
+
+    // Save main: its own header, its own lines and the connectors.
+    const std::string mainOut = f.dir.file("main_out.vec");
+    ASSERT_EQ(SaveMainSheet(s, &*r.sheet, mainOut), VecErrorCode::NoError);
+    VectorStore reMain;
+    ASSERT_EQ(OpenVector(reMain, mainOut, nullptr), VecErrorCode::NoError);
+    EXPECT_EQ(reMain.header(), mainHeader);
+    EXPECT_EQ(liveLines(reMain).size(), 11u);
+    EXPECT_TRUE(std::filesystem::exists(f.dir.file("main_out.idx")));
+
+    // Save second: the name must name another file than the main one.
+    std::filesystem::create_symlink(mainOut, f.dir.file("alias.vec"));
+    EXPECT_EQ(SaveSecondSheet(s, *r.sheet, f.dir.file("alias.vec"), mainOut), SaveSecondStatus::SameAsMain);
+    EXPECT_EQ(SaveSecondSheet(s, *r.sheet, f.dir.file("./x/../main_out.vec"), mainOut), SaveSecondStatus::SameAsMain);
+    EXPECT_EQ(SaveSecondSheet(s, *r.sheet, f.dir.file("missing.vec"), mainOut), SaveSecondStatus::Missing);
+    VectorStore before;
+    ASSERT_EQ(OpenVector(before, f.secondPath, nullptr), VecErrorCode::NoError);
+    ASSERT_EQ(SaveSecondSheet(s, *r.sheet, f.secondPath, mainOut), SaveSecondStatus::Saved);
+    VectorStore reSecond;
+    ASSERT_EQ(OpenVector(reSecond, f.secondPath, nullptr), VecErrorCode::NoError);
+    EXPECT_EQ(reSecond.header(), before.header());
+    EXPECT_EQ(reSecond.georefBlocks(), before.georefBlocks());
+    const auto was = liveLines(before), now = liveLines(reSecond);
+    ASSERT_EQ(was.size(), now.size());
+    for (size_t i = 0; i < was.size(); ++i)
+        for (size_t k = 0; k < was[i].size(); ++k) EXPECT_TRUE(near(was[i][k], now[i][k], 0.01f)) << i << " " << k;
+    // The joined ends carry node numbers now; the open pair's end stays free.
+    int noded = 0;
+    for (auto off = reSecond.firstRecord(); off; off = reSecond.nextRecord(*off))
+        if (auto l = reSecond.lineAt(*off); l && l->startNode() != 0) ++noded;
+    EXPECT_EQ(noded, 5);
+}
+
+TEST(EdgeMatch, SaveOverrideKeepsTheMergedStoreOutOfTheMainFile) {
+    Pair f;
+    writeSecond(f.secondPath, {{{100, 100}, {200, 100}}});
+    VectorStore s(smallSheet(1000, 800));
+    locateMain(s);
+    addLine(s, {{100, 100}, {200, 100}});
+    s.setVectorPath(f.mainPath);
+    ASSERT_EQ(s.Save(), VecErrorCode::NoError);
+    const std::string saved = testing::readFileBytes(f.mainPath);
+    LoadSecondResult r = LoadSecondSheet(s, f.secondPath, false, false);
+    ASSERT_EQ(r.status, LoadSecondStatus::Loaded);
+    s.setSaveOverride([&] { return SaveMainSheet(s, &*r.sheet, s.vectorPath()); });
+    ASSERT_EQ(s.Save(), VecErrorCode::NoError);
+    EXPECT_EQ(testing::readFileBytes(f.mainPath), saved);
+}
+
+}  // namespace
+}  // namespace kestrik
