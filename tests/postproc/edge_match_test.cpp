@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <filesystem>
 
 #include "common/temp_dir.h"
@@ -285,6 +287,43 @@ TEST(EdgeMatch, SaveOverrideKeepsTheMergedStoreOutOfTheMainFile) {
     s.setSaveOverride([&] { return SaveMainSheet(s, &*r.sheet, s.vectorPath()); });
     ASSERT_EQ(s.Save(), VecErrorCode::NoError);
     EXPECT_EQ(testing::readFileBytes(f.mainPath), saved);
+}
+
+}  // namespace
+}  // namespace kestrik
+
+namespace kestrik {
+namespace {
+
+int runCli(const std::string& args) {
+    const char* cli = std::getenv("KESTRIK_CLI");
+    if (!cli) return -1;
+    const int status = std::system((std::string(cli) + " edge-match " + args + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(EdgeMatchCli, AMisfitIsRefusedWithNothingWrittenAndJoinsWhenForced) {
+    Pair f;
+    VectorStore s(smallSheet(1000, 800));
+    locateMain(s);
+    addLine(s, {{800, 300}, {945, 300}});
+    ASSERT_EQ(SaveVectorAndIndex(s, f.mainPath), VecErrorCode::NoError);
+    writeSecond(f.secondPath, {{{45, 312}, {200, 312}}}, 0.5);  // half a metre off
+    const std::string mainBytes = testing::readFileBytes(f.mainPath);
+    const std::string secondBytes = testing::readFileBytes(f.secondPath);
+    const std::string out = f.dir.file("out.vec");
+    EXPECT_EQ(runCli("'" + f.mainPath + "' --right '" + f.secondPath + "' -o '" + out + "'"), 1);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(testing::readFileBytes(f.mainPath), mainBytes);
+    EXPECT_EQ(testing::readFileBytes(f.secondPath), secondBytes);
+    // The same name for both outputs is refused before anything is read.
+    EXPECT_EQ(runCli("'" + f.mainPath + "' --right '" + f.secondPath + "' --second-out '" + f.mainPath + "'"), 2);
+
+    EXPECT_EQ(runCli("'" + f.mainPath + "' --right '" + f.secondPath + "' --force -o '" + out + "'"), 0);
+    VectorStore joined;
+    ASSERT_EQ(OpenVector(joined, out, nullptr), VecErrorCode::NoError);
+    EXPECT_EQ(liveLines(joined).size(), 2u);  // the line and its connector
+    EXPECT_EQ(testing::readFileBytes(f.mainPath), mainBytes);
 }
 
 }  // namespace
