@@ -2,6 +2,7 @@
 
 #include "app/binarize_commands.h"
 #include "app/contour_commands.h"
+#include "app/edge_match_commands.h"
 #include "app/georef_commands.h"
 #include "app/raster_commands.h"
 #include "app/file_commands.h"
@@ -34,6 +35,7 @@ CommandRegistry& CoreCommands() {
         AddMosaicCommands(r);
         AddPostprocCommands(r);
         AddContourCommands(r);
+        AddEdgeMatchCommands(r);
         return r;
     }();
     return registry;
