@@ -547,6 +547,7 @@ SeamJoinCounts SeamJoin(VectorStore& store, const SecondSheet& second, const Joi
         RecordOffset line;
         bool atLast;
         VecPoint p;
+        VecPoint inner;  // the neighbouring point of the line: the end's direction
         double along;
     };
     std::vector<End> mainEnds, secondEnds;
@@ -554,17 +555,32 @@ SeamJoinCounts SeamJoin(VectorStore& store, const SecondSheet& second, const Joi
         auto line = store.lineAt(*off);
         if (!line || line->deleted() != 0 || line->usablePointCount() < 2) continue;
         if ((line->startNode() != 0 && line->endNode() != 0) || store.IsHidden(line->attributes())) continue;
-        auto consider = [&](VecPoint p, bool atLast) {
+        auto consider = [&](VecPoint p, VecPoint inner, bool atLast) {
             const double d = nx * (p.x - a.x) + ny * (p.y - a.y);
             const double along = tx * (p.x - a.x) + ty * (p.y - a.y);
-            if (d < 0 && -d <= band) mainEnds.push_back({*off, atLast, p, along});
-            if (d >= 0 && d <= band) secondEnds.push_back({*off, atLast, p, along});
+            if (d < 0 && -d <= band) mainEnds.push_back({*off, atLast, p, inner, along});
+            if (d >= 0 && d <= band) secondEnds.push_back({*off, atLast, p, inner, along});
         };
-        if (line->startNode() == 0) consider(line->first(), false);
-        if (line->endNode() == 0) consider(line->last(), true);
+        const size_t n = line->usablePointCount();
+        if (line->startNode() == 0) consider(line->first(), line->point(1), false);
+        if (line->endNode() == 0) consider(line->last(), line->point(n - 2), true);
     }
     std::sort(secondEnds.begin(), secondEnds.end(), [](const End& x, const End& y) { return x.along < y.along; });
 
+    // How far each end lies beside the other line's continuation; for lines that
+    // cross the seam at right angles this is the offset along the seam, for oblique
+    // lines it follows their direction. An end without a direction counts the offset.
+    auto lateral = [](const End& a, const End& b, double offset) {
+        auto beside = [](const End& from, VecPoint to) -> std::optional<double> {
+            const double dx = static_cast<double>(from.p.x) - from.inner.x, dy = static_cast<double>(from.p.y) - from.inner.y;
+            const double len = std::hypot(dx, dy);
+            if (!(len > 0)) return std::nullopt;
+            return std::fabs(dx * (to.y - from.p.y) - dy * (to.x - from.p.x)) / len;
+        };
+        const auto ab = beside(a, b.p), ba = beside(b, a.p);
+        if (ab && ba) return (*ab + *ba) / 2;
+        return ab ? *ab : ba ? *ba : offset;
+    };
     struct Pair {
         size_t m, s;
         double offset, dist;
@@ -584,10 +600,10 @@ SeamJoinCounts SeamJoin(VectorStore& store, const SecondSheet& second, const Joi
             if (checks.sameDescriptor && aa.descriptor != ba.descriptor) continue;
             if (checks.sameElevation && aa.elevation != ba.elevation) continue;
             const double dist = std::hypot(static_cast<double>(A.p.x) - it->p.x, static_cast<double>(A.p.y) - it->p.y);
-            pairs.push_back({i, static_cast<size_t>(it - secondEnds.begin()), offset, dist});
+            pairs.push_back({i, static_cast<size_t>(it - secondEnds.begin()), lateral(A, *it, offset), dist});
         }
     }
-    // Nearest along the seam first; each end is joined once.
+    // Nearest first (beside each other's continuation); each end is joined once.
     std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
         return x.offset != y.offset ? x.offset < y.offset : x.dist < y.dist;
     });

@@ -104,7 +104,7 @@ VecPoint MainToSecond(const SecondSheet& s, VecPoint p);
 
 // The seam join: free line ends within the band (clip margin + 10 pixels) of the
 // seam on the main side are paired with free ends of other lines on the second
-// side, nearest along the seam first, each end used once, when they differ along the
+// side, nearest first (beside each other's continuation: for lines square to the seam, nearest along it), each end used once, when they differ along the
 // seam by less than maxOffset and pass the join checks; each pair gets a two-point
 // connector attached at both ends.
 struct SeamJoinCounts {
@@ -130,6 +130,13 @@ enum class SaveSecondStatus {
 // the header and locating blocks of the existing file at `path` and a fresh index.
 SaveSecondStatus SaveSecondSheet(const VectorStore& store, const SecondSheet& second, const std::string& path,
                                  const std::string& mainPath, VecErrorCode* error = nullptr);
+
+// What edge matching keeps between commands: the clip margins and, while it is
+// loaded, the second sheet.
+struct EdgeMatchState {
+    ClipMargins margins;
+    std::optional<SecondSheet> second;
+};
 
 // Two names of one file (links and relative spellings included).
 bool SameFile(const std::string& a, const std::string& b);

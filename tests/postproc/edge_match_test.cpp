@@ -236,6 +236,31 @@ TEST(EdgeMatch, SeamJoinPairsNearestEndsAndBothSheetsSaveBackSound) {
     EXPECT_EQ(noded, 5);
 }
 
+TEST(SeamJoin, ObliqueContoursMeetTheirOwnContinuationNotTheNearestNeighbour) {
+    // Six parallel lines 8 px apart cross the seam (x = 950) at a slope of 0.61: over
+    // the 10 px gap each continuation lies 6 px further down, the next line's end only
+    // 2 px. Taking the first or the nearest end along the seam crosses the partners.
+    VectorStore s(smallSheet(1200, 800));
+    locateMain(s);
+    const float slope = 60.0f / 98.0f;
+    std::vector<RecordOffset> mainLines, secondLines;
+    for (int i = 0; i < 6; ++i) {
+        const float y = 200 + 8.0f * i;
+        mainLines.push_back(addLine(s, {{847, y - 60}, {945, y}}));
+        secondLines.push_back(addLine(s, {{955, y + 10 * slope}, {1055, y + 10 * slope + 100 * slope}}));
+    }
+    SecondSheet second;
+    second.mainLocation = sheetLocationOf(s);
+    const SeamJoinCounts c = SeamJoin(s, second, JoinChecks{}, 20, ClipMargins{});
+    EXPECT_EQ(c.joined, 6);
+    // A connector draws a node pair (n, n + 1) and gives n to its start's line and
+    // n + 1 to its end's.
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NE(s.lineAt(mainLines[i])->endNode(), 0) << i;
+        EXPECT_EQ(s.lineAt(mainLines[i])->endNode() + 1, s.lineAt(secondLines[i])->startNode()) << i;
+    }
+}
+
 TEST(EdgeMatch, SaveOverrideKeepsTheMergedStoreOutOfTheMainFile) {
     Pair f;
     writeSecond(f.secondPath, {{{100, 100}, {200, 100}}});
