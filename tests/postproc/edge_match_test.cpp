@@ -261,6 +261,54 @@ TEST(SeamJoin, ObliqueContoursMeetTheirOwnContinuationNotTheNearestNeighbour) {
     }
 }
 
+TEST(EdgeMatch, ATurnedSecondSheetJoinsAndEveryPointReturnsWithinAHundredthOfAPixel) {
+    // The second sheet is scanned 0.5 degrees turned and shifted: its pixel (u, v) is
+    // map X = X0 + c u + s v, Y = Y0 + s u - c v.
+    Pair f;
+    const double a = 0.5 * 3.14159265358979 / 180, c = std::cos(a), sn = std::sin(a);
+    const double X0 = 1913.25, Y0 = 5008.5;
+    auto secondPixelOf = [&](VecPoint mainPx) {
+        const double X = 1000 + mainPx.x - X0, Y = 5000 - mainPx.y - Y0;
+        return VecPoint{static_cast<float>(c * X + sn * Y), static_cast<float>(sn * X - c * Y)};
+    };
+    VectorStore s(smallSheet(1000, 800));
+    locateMain(s);
+    std::vector<std::vector<VecPoint>> lines;
+    for (int i = 0; i < 6; ++i) {
+        const float y = 200 + 8.0f * i;
+        addLine(s, {{800, y}, {950.0f - 3 - i, y}});
+        lines.push_back({secondPixelOf({950.0f + 9 - i, y + 1}), secondPixelOf({1150, y + 1})});
+    }
+    {
+        VectorStore r(smallSheet(1000, 800));
+        SheetLocation loc;
+        loc.locatePointCount = 5;
+        for (int i = 0; i < 4; ++i) loc.frameCornerPixel[i] = {40.0f + 900 * (i == 1 || i == 2), 60.0f + 700 * (i >= 2)};
+        loc.transform.toUserX = {0, c, sn, X0};
+        loc.transform.toUserY = {0, sn, -c, Y0};
+        loc.transform.toPixelX = {0, c, sn, -(c * X0 + sn * Y0)};
+        loc.transform.toPixelY = {0, sn, -c, -(sn * X0 - c * Y0)};
+        writeSheetLocation(loc, r.header().bytes().data());
+        for (const auto& l : lines) {
+            r.pointBuffer().clear();
+            for (VecPoint p : l) r.pointBuffer().push(p);
+            r.joinContext().clear();
+            r.AddDigitizedLine(false, 0, AttributeBlock::defaults(0, 0xFFFFFF));
+        }
+        ASSERT_EQ(SaveVectorAndIndex(r, f.secondPath), VecErrorCode::NoError);
+    }
+    LoadSecondResult r = LoadSecondSheet(s, f.secondPath, false, true);
+    ASSERT_EQ(r.status, LoadSecondStatus::Loaded);
+    EXPECT_EQ(SeamJoin(s, *r.sheet, JoinChecks{}, 20, ClipMargins{}).joined, 6);
+    ASSERT_EQ(SaveSecondSheet(s, *r.sheet, f.secondPath, f.mainPath), SaveSecondStatus::Saved);
+    VectorStore back;
+    ASSERT_EQ(OpenVector(back, f.secondPath, nullptr), VecErrorCode::NoError);
+    const auto now = liveLines(back);
+    ASSERT_EQ(now.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (size_t k = 0; k < 2; ++k) EXPECT_TRUE(near(now[i][k], lines[i][k], 0.01f)) << i << " " << k;
+}
+
 TEST(EdgeMatch, SaveOverrideKeepsTheMergedStoreOutOfTheMainFile) {
     Pair f;
     writeSecond(f.secondPath, {{{100, 100}, {200, 100}}});
