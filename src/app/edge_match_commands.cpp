@@ -196,11 +196,11 @@ void SaveSecond(CommandHost& host) {
     const EdgeMatchState& state = host.doc.edgeMatch();
     // Without a loaded second sheet there is nothing of it to write: a file chosen now
     // would be overwritten with no records.
-    if (!state.second) {
+    VectorStore& store = *host.doc.store();
+    if (!state.second || state.second->end > store.usedSize()) {
         host.op.message(kNoSecondSheet, MessageIcon::Warning);
         return;
     }
-    VectorStore& store = *host.doc.store();
     FileChoice choice;
     choice.title = MessageText(MessageId::SecondVectorFile);
     choice.filter = kVecFilter;

@@ -642,12 +642,15 @@ VecErrorCode SaveMainSheet(const VectorStore& store, const SecondSheet* second, 
     if (!second) return SaveVectorAndIndex(store, path);
     // The main file gets its own records only, under its own header: the grown size
     // and the join direction belong to the merged store, not to the sheet.
+    // A store emptied since the load (Delete Current Vector) no longer holds the
+    // second sheet: everything in it now is the main sheet's.
+    const bool secondGone = second->end > store.usedSize();
     std::vector<uint8_t> block;
     block.reserve(store.usedSize());
     const RecordBlock& rb = store.recordBlock();
     for (auto off = store.firstRecord(); off; off = store.nextRecord(*off)) {
         const size_t o = static_cast<size_t>(*off);
-        if (o >= second->begin && o < second->end) continue;
+        if (!secondGone && o >= second->begin && o < second->end) continue;
         const size_t size = *rb.sizeAt(*off);
         block.insert(block.end(), rb.at(*off), rb.at(*off) + size);
     }
@@ -657,6 +660,9 @@ VecErrorCode SaveMainSheet(const VectorStore& store, const SecondSheet* second, 
 SaveSecondStatus SaveSecondSheet(const VectorStore& store, const SecondSheet& second, const std::string& path,
                                  const std::string& mainPath, VecErrorCode* error) {
     if (SameFile(path, mainPath)) return SaveSecondStatus::SameAsMain;
+    // Its records are gone from the store (emptied since the load): writing now would
+    // leave the file without them.
+    if (second.end > store.usedSize()) return SaveSecondStatus::WriteError;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return SaveSecondStatus::Missing;
     uint8_t headerBytes[kVectorHeaderSize];

@@ -323,6 +323,15 @@ TEST(EdgeMatch, SaveOverrideKeepsTheMergedStoreOutOfTheMainFile) {
     s.setSaveOverride([&] { return SaveMainSheet(s, &*r.sheet, s.vectorPath()); });
     ASSERT_EQ(s.Save(), VecErrorCode::NoError);
     EXPECT_EQ(testing::readFileBytes(f.mainPath), saved);
+    // Emptied and drawn again after the load: the new line is the main sheet's, and
+    // the second sheet's file is not overwritten with nothing.
+    s.Clear();
+    addLine(s, {{300, 300}, {400, 300}});
+    ASSERT_EQ(s.Save(), VecErrorCode::NoError);
+    VectorStore back;
+    ASSERT_EQ(OpenVector(back, f.mainPath, nullptr), VecErrorCode::NoError);
+    EXPECT_EQ(liveLines(back).size(), 1u);
+    EXPECT_EQ(SaveSecondSheet(s, *r.sheet, f.secondPath, f.mainPath), SaveSecondStatus::WriteError);
 }
 
 }  // namespace
