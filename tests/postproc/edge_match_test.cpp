@@ -373,3 +373,41 @@ TEST(EdgeMatchCli, AMisfitIsRefusedWithNothingWrittenAndJoinsWhenForced) {
 
 }  // namespace
 }  // namespace kestrik
+
+#include "postproc/boundary_edit.h"
+
+namespace kestrik {
+namespace {
+
+TEST(BoundaryTools, ExtendAndCutActOnTheEndNearerTheClick) {
+    VectorStore s(smallSheet(1000, 800));
+    const RecordOffset boundary = addLine(s, {{700, 50}, {700, 750}});
+    // Extend: the right end (nearer the click) runs on to the boundary.
+    const RecordOffset shortLine = addLine(s, {{500, 100}, {600, 100}});
+    EXPECT_TRUE(ExtendToBoundary(s, boundary, shortLine, {590, 100}));
+    EXPECT_TRUE(near(pointsOf(s, shortLine)[1], {700, 100}));
+    // Pointing away from the boundary: nothing to meet.
+    const RecordOffset away = addLine(s, {{650, 200}, {600, 200}});
+    EXPECT_FALSE(ExtendToBoundary(s, boundary, away, {600, 200}));
+    EXPECT_TRUE(near(pointsOf(s, away)[1], {600, 200}));
+    // Cut: the overhang past the boundary at the clicked end goes, its node is freed.
+    const RecordOffset over = addLine(s, {{500, 300}, {650, 300}, {760, 300}});
+    s.lineAt(over)->setEndNode(9);
+    s.lineAt(over)->setStartNode(8);
+    EXPECT_TRUE(CutAtBoundary(s, boundary, over, {750, 300}));
+    const auto p = pointsOf(s, over);
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_TRUE(near(p[2], {700, 300}));
+    EXPECT_EQ(s.lineAt(over)->endNode(), 0);
+    EXPECT_EQ(s.lineAt(over)->startNode(), 8);
+    // The index lists the line only where it still runs.
+    bool found = false;
+    ForTilesAround(s, {700, 300}, 1, [&](RecordOffset off) { found = found || off == over; });
+    EXPECT_TRUE(found);
+    const RecordOffset apart = addLine(s, {{100, 500}, {200, 500}});
+    EXPECT_FALSE(CutAtBoundary(s, boundary, apart, {200, 500}));
+    EXPECT_EQ(pointsOf(s, apart).size(), 2u);
+}
+
+}  // namespace
+}  // namespace kestrik
