@@ -1,5 +1,8 @@
 #include "app/app_tools.h"
 
+#include "postproc/boundary_edit.h"
+#include "view/boundary_tools.h"
+
 #include "app/binarize_commands.h"
 #include "app/command_registry.h"
 #include "app/document.h"
@@ -133,6 +136,14 @@ void AddPostprocTools(ToolSet& tools, CommandHost& host) {
 
 void AddAppTools(ToolSet& tools, CommandHost& host) {
     // Each area that needs a tool hook installs it here.
+    // Edge matching: the two boundary tools.
+    for (const bool extend : {true, false})
+        if (auto* t = dynamic_cast<BoundaryLineTool*>(tools.tool(extend ? kToolExtendToBoundary : kToolCutAtBoundary)))
+            t->apply = [&host, extend](RecordOffset boundary, RecordOffset line, VecPoint click) {
+                VectorStore* s = host.doc.store();
+                if (!s) return false;
+                return extend ? ExtendToBoundary(*s, boundary, line, click) : CutAtBoundary(*s, boundary, line, click);
+            };
     // Interactive tracing, the vector pen and the vector eraser.
     InstallDigitizingHooks(tools, host);
     AddPostprocTools(tools, host);

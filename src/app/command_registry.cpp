@@ -2,6 +2,7 @@
 
 #include "app/binarize_commands.h"
 #include "app/contour_commands.h"
+#include "app/edge_match_commands.h"
 #include "app/georef_commands.h"
 #include "app/raster_commands.h"
 #include "app/file_commands.h"
@@ -43,6 +44,7 @@ CommandRegistry& CoreCommands() {
         AddAttributeCommands(r);
         AddOutputCommands(r);
         AddEditCommands(r);
+        AddEdgeMatchCommands(r);
         return r;
     }();
     return registry;

@@ -144,6 +144,7 @@ OpenOutcome Document::OpenCommand(Operator& op) {
 bool Document::openStore(Operator& op, const std::string& vectorPath) {
     syncEnvironment();
     m_contourCheck = ContourCheckState{};  // a check never resumes on another sheet
+    m_edgeMatch.second.reset();             // the new store holds no second sheet
     m_store = VectorStore::Create(m_env, vectorPath, &op);
     syncEnvironment();
     ReportStoreError(op, m_store->error());

@@ -17,6 +17,7 @@
 #include "contour/contour_check.h"
 #include "formats/export_frame.h"
 #include "postproc/checked_join.h"
+#include "postproc/edge_match.h"
 #include "raster/raster_document.h"
 #include "raster/raster_image.h"
 #include "raster/thin_commands.h"
@@ -77,6 +78,9 @@ public:
     // The join checks of the join attributes form (the checked join and the seam join
     // read them).
     JoinChecks& joinChecks() { return m_joinChecks; }
+    // Clip margins and the loaded second sheet of the edge-matching commands; a newly
+    // opened sheet starts without a second sheet.
+    EdgeMatchState& edgeMatch() { return m_edgeMatch; }
     StoreEnvironment& environment() { return m_env; }
     // Intervals, step and resume places of the contour checks; a newly opened sheet
     // starts again from the defaults.
@@ -140,6 +144,7 @@ private:
     DisplayOptions m_display;
     ExportOptions m_exportOptions;
     JoinChecks m_joinChecks;
+    EdgeMatchState m_edgeMatch;
     StoreEnvironment m_env;
     RasterDocument m_raster;
     uint64_t m_rasterRevision = 0;

@@ -725,8 +725,13 @@ bool VectorStore::EndIsShared(float x, float y, RecordOffset self) const {
 // ---------------------------------------------------------------- saving
 
 VecErrorCode VectorStore::Save() {
-    VecErrorCode r = SaveVector(*this, m_path);
-    if (r == VecErrorCode::NoError) r = SaveIndex(*this, indexPath());
+    VecErrorCode r = VecErrorCode::NoError;
+    if (m_saveOverride) {
+        r = m_saveOverride();
+    } else {
+        r = SaveVector(*this, m_path);
+        if (r == VecErrorCode::NoError) r = SaveIndex(*this, indexPath());
+    }
     m_autosaveCounter = 0;
     if (r == VecErrorCode::NoError) m_modified = false;
     return r;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -181,6 +182,11 @@ public:
     // Saves the vector file and then the index file to the store's paths, resets the
     // autosave counter and clears the modified flag (when both succeeded).
     VecErrorCode Save();
+    // While set, Save (and so the autosave) writes through this instead of writing
+    // the whole store to its path: edge matching keeps a second sheet's records in
+    // the store that must never end up in this sheet's file.
+    void setSaveOverride(std::function<VecErrorCode()> save) { m_saveOverride = std::move(save); }
+    bool hasSaveOverride() const { return static_cast<bool>(m_saveOverride); }
 
     // Node numbers for a new line: s = nodeCounter, e = s + 1; the counter rises by 2
     // and restarts at 1 above 32,000.
@@ -301,6 +307,7 @@ private:
     bool m_openedReadOnly = false;
     RecordOffset m_lastAdded = kNoRecord;
     EditHistory m_history;
+    std::function<VecErrorCode()> m_saveOverride;
 };
 
 }  // namespace kestrik

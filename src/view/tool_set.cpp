@@ -5,6 +5,7 @@
 #include "view/edit_tools.h"
 #include "view/locating_mode_tool.h"
 #include "view/postproc_tools.h"
+#include "view/boundary_tools.h"
 #include "view/raster_edit_tools.h"
 #include "view/shape_tools.h"
 #include "view/view_tools.h"
@@ -25,6 +26,8 @@ ToolSet::ToolSet(ToolContext& ctx) : m_ctx(ctx) {
     add(kToolMergeVectors, std::make_unique<MergeVectorsTool>(ctx));
     add(kToolTidyStraightCrossings, std::make_unique<TidyStraightCrossingsTool>(ctx));
     add(kToolJoinTwoSegments, std::make_unique<JoinTwoSegmentsTool>(ctx));
+    add(kToolExtendToBoundary, std::make_unique<BoundaryLineTool>(ctx));
+    add(kToolCutAtBoundary, std::make_unique<BoundaryLineTool>(ctx));
     add(kToolRasterEraser, std::make_unique<RasterEraserTool>(ctx));
     add(kToolRasterPen, std::make_unique<RasterPenTool>(ctx));
     add(kToolColourSample, std::make_unique<ColourSampleTool>(ctx));

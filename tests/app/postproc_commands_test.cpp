@@ -3,8 +3,11 @@
 // the menu texts.
 #include "app/postproc_commands.h"
 
+#include "app/edge_match_commands.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "app/command_registry.h"
@@ -12,6 +15,7 @@
 #include "base/message_text.h"
 #include "common/scripted_operator.h"
 #include "common/temp_dir.h"
+#include "postproc/edge_match_fixture.h"
 #include "postproc/parcel_fixture.h"
 #include "postproc/polygons.h"
 #include "postproc/vector_cleanup.h"
@@ -182,6 +186,49 @@ TEST(PostprocCommands, MenuTextsAreTheCommandsOwn) {
         }
         EXPECT_TRUE(CoreCommands().has(id)) << id;
     }
+}
+
+}  // namespace
+}  // namespace kestrik
+
+namespace kestrik {
+namespace {
+
+TEST(EdgeMatchCommands, SaveVectorWritesOnlyTheMainSheetWhileASecondIsLoaded) {
+    Desk d;
+    d.open();
+    testing::locateMain(d.store());
+    testing::addLine(d.store(), {{800, 300}, {946, 300}});
+    ASSERT_TRUE(d.doc.SaveVectorCommand(d.op));
+    const std::string mainPath = d.store().vectorPath();
+    const std::string saved = testing::readFileBytes(mainPath);
+    const std::string second = d.dir.file("east.vec");
+    testing::writeSecond(second, {{{44, 312}, {200, 312}}});
+
+    // Save Second without a loaded second sheet is refused: the file is not touched.
+    const std::string secondBytes = testing::readFileBytes(second);
+    ASSERT_TRUE(d.run(cmd::kSaveSecondVector));
+    EXPECT_EQ(testing::readFileBytes(second), secondBytes);
+
+    d.op.fileAnswers = {second};
+    ASSERT_TRUE(d.run(cmd::kLoadSecondRight));
+    ASSERT_TRUE(d.doc.edgeMatch().second.has_value());
+    d.op.promptAnswers = {std::string("20")};
+    ASSERT_TRUE(d.run(cmd::kAutoVectorJoin));
+    // Save Vector (and so the autosave): the main file gets the main sheet and the
+    // connector, under its own header; never the second sheet's line.
+    ASSERT_TRUE(d.doc.SaveVectorCommand(d.op));
+    VectorStore reopened;
+    ASSERT_EQ(OpenVector(reopened, mainPath, nullptr), VecErrorCode::NoError);
+    EXPECT_EQ(0, std::memcmp(reopened.header().bytes().data(), saved.data(), kVectorHeaderSize));
+    int lines = 0;
+    for (auto off = reopened.firstRecord(); off; off = reopened.nextRecord(*off)) lines += reopened.lineAt(*off) ? 1 : 0;
+    EXPECT_EQ(lines, 2);
+    // The second file's name must differ from the main file's.
+    d.op.fileAnswers = {mainPath};
+    ASSERT_TRUE(d.run(cmd::kSaveSecondVector));
+    ASSERT_FALSE(d.op.messages.empty());
+    EXPECT_EQ(d.op.messages.back().text, MessageText(MessageId::SecondVectorFileNameError));
 }
 
 }  // namespace

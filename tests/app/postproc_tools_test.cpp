@@ -11,6 +11,7 @@
 #include "postproc/polygons.h"
 #include "postproc/vector_cleanup.h"
 #include "raster/raster_codec.h"
+#include "view/boundary_tools.h"
 #include "view/postproc_tools.h"
 #include "view/tool_set.h"
 #include "view/view_input.h"
@@ -166,6 +167,32 @@ TEST(PostprocTools, TidyCrossingsJoinsTheLooseEndsAtTheClick) {
     t->OnLButtonDown(204, 312);  // deletes the stub first, then ties the gap
     EXPECT_EQ(d.store().lineAt(stub)->deleted(), 1);
     EXPECT_LT(CountFreeEnds(d.store()), freeBefore - 2);
+}
+
+}  // namespace
+}  // namespace kestrik
+
+namespace kestrik {
+namespace {
+
+TEST(EdgeMatchTools, ExtendToBoundaryAndCutAtBoundaryPickBoundaryThenLine) {
+    ToolDesk d;
+    const RecordOffset boundary = testing::addLine(d.store(), {{700, 50}, {700, 750}});
+    const RecordOffset shortLine = testing::addLine(d.store(), {{500, 100}, {600, 100}});
+    const RecordOffset over = testing::addLine(d.store(), {{500, 300}, {760, 300}});
+    auto* extend = d.choose<BoundaryLineTool>(kToolExtendToBoundary);
+    ASSERT_NE(extend, nullptr);
+    extend->OnRButtonDown(590, 100);  // no boundary chosen yet: nothing happens
+    EXPECT_EQ(testing::pointsOf(d.store(), shortLine)[1].x, 600.0f);
+    extend->OnLButtonDown(700, 400);
+    EXPECT_EQ(extend->boundary(), boundary);
+    extend->OnRButtonDown(590, 100);
+    EXPECT_EQ(testing::pointsOf(d.store(), shortLine)[1].x, 700.0f);
+    auto* cut = d.choose<BoundaryLineTool>(kToolCutAtBoundary);
+    ASSERT_NE(cut, nullptr);
+    cut->OnLButtonDown(700, 400);
+    cut->OnRButtonDown(750, 300);
+    EXPECT_EQ(testing::pointsOf(d.store(), over)[1].x, 700.0f);
 }
 
 }  // namespace
