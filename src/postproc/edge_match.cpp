@@ -520,6 +520,10 @@ LoadSecondResult LoadSecondSheet(VectorStore& store, const std::string& path, bo
     s.end = store.usedSize();
     if (!store.RebuildIndex()) return rollBack(VecErrorCode::MemAlloc);
     store.setModified(true);
+    // The second sheet's records are a range of the record block that the saves leave
+    // out or write alone: an undo across the load would hand that range to new records
+    // of the main sheet, which Save Main would then drop. The load cannot be undone.
+    store.history().reset(store);
     result.status = LoadSecondStatus::Loaded;
     result.sheet = std::move(s);
     return result;

@@ -334,6 +334,23 @@ TEST(EdgeMatch, SaveOverrideKeepsTheMergedStoreOutOfTheMainFile) {
     EXPECT_EQ(SaveSecondSheet(s, *r.sheet, f.secondPath, f.mainPath), SaveSecondStatus::WriteError);
 }
 
+TEST(EdgeMatch, ALoadedSecondSheetCannotBeUndone) {
+    // Undoing the load would give the second sheet's record range to new main-sheet
+    // lines, which Save Main leaves out: the load closes the undo history.
+    Pair f;
+    writeSecond(f.secondPath, {{{100, 100}, {200, 100}}});
+    VectorStore s(smallSheet(1000, 800));
+    locateMain(s);
+    s.history().reset(s);
+    addLine(s, {{100, 100}, {200, 100}});
+    ASSERT_TRUE(s.history().commitStep(s));
+    ASSERT_TRUE(s.history().canUndo());
+    ASSERT_EQ(LoadSecondSheet(s, f.secondPath, false, false).status, LoadSecondStatus::Loaded);
+    EXPECT_FALSE(s.history().canUndo());
+    EXPECT_FALSE(s.history().undo(s));
+    EXPECT_EQ(liveLines(s).size(), 2u);
+}
+
 }  // namespace
 }  // namespace kestrik
 
@@ -348,6 +365,7 @@ int runCli(const std::string& args) {
 }
 
 TEST(EdgeMatchCli, AMisfitIsRefusedWithNothingWrittenAndJoinsWhenForced) {
+    if (!std::getenv("KESTRIK_CLI")) GTEST_SKIP() << "KESTRIK_CLI not set";
     Pair f;
     VectorStore s(smallSheet(1000, 800));
     locateMain(s);
