@@ -7,6 +7,7 @@
 #include "app/raster_commands.h"
 #include "app/file_commands.h"
 #include "app/mosaic_commands.h"
+#include "app/trace_commands.h"
 #include "app/postproc_commands.h"
 #include "app/edit_commands.h"
 #include "vector/vector_store.h"
@@ -39,6 +40,7 @@ CommandRegistry& CoreCommands() {
         AddBinarizeCommands(r);
         AddFileCommands(r);
         AddMosaicCommands(r);
+        AddTraceCommands(r);
         AddPostprocCommands(r);
         AddContourCommands(r);
         AddAttributeCommands(r);

@@ -8,6 +8,7 @@
 #include "app/command_registry.h"
 #include "base/message_text.h"
 #include "georef/store_locating.h"
+#include "postproc/checked_join.h"
 #include "postproc/edge_match.h"
 #include "vector/vector_store.h"
 
@@ -245,6 +246,12 @@ void AddEdgeMatchCommands(CommandRegistry& registry) {
     withStore(cmd::kAutoVectorJoin, AutoJoin);
     withStore(cmd::kSaveMainVector, SaveMain);
     withStore(cmd::kSaveSecondVector, SaveSecond);
+    // The edge-matching options in one place: the clip margins, then the attribute
+    // checks of the seam join.
+    withStore(cmd::kEdgeMatchOptions, [](CommandHost& h) {
+        DefineClipRectangle(h);
+        EditJoinChecks(h.op, h.doc.joinChecks());
+    });
 }
 
 }  // namespace kestrik

@@ -17,6 +17,7 @@ inline constexpr int kSaveMainVector = 32941;
 inline constexpr int kSaveSecondVector = 32942;
 inline constexpr int kLoadSecondRight = 32943;
 inline constexpr int kLoadSecondDown = 32944;
+inline constexpr int kEdgeMatchOptions = 33018;  // the clip margins and the join checks
 }  // namespace cmd
 
 inline constexpr const char* kVecFilter = "(*.vec)|*.VEC||";

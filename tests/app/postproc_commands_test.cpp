@@ -4,6 +4,7 @@
 #include "app/postproc_commands.h"
 
 #include "app/edge_match_commands.h"
+#include "app/trace_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 #include "postproc/vector_cleanup.h"
 #include "raster/raster_codec.h"
 #include "vector/store_fixture.h"
+#include "view/digitizing_tools.h"
+#include "view/tool_set.h"
 
 namespace kestrik {
 namespace {
@@ -161,6 +164,30 @@ TEST(PostprocCommands, JoinAttributesForm) {
     EXPECT_TRUE(d.doc.joinChecks().sameLayer);
     ASSERT_EQ(d.op.formsShown.size(), 2u);
     EXPECT_EQ(d.op.formsShown[0], "接边线的属性要求:");
+}
+
+TEST(EdgeMatchCommands, OptionsAskTheClipMarginsThenTheJoinChecks) {
+    Desk d;
+    d.open();
+    d.op.formAnswers = {std::vector<std::pair<std::string, std::string>>{{"dx", "25"}, {"dy", "15"}},
+                        std::vector<std::pair<std::string, std::string>>{{"sameDescriptor", "1"}}};
+    ASSERT_TRUE(d.run(cmd::kEdgeMatchOptions));
+    EXPECT_FLOAT_EQ(d.doc.edgeMatch().margins.dx, 25.0f);
+    EXPECT_FLOAT_EQ(d.doc.edgeMatch().margins.dy, 15.0f);
+    EXPECT_TRUE(d.doc.joinChecks().sameDescriptor);
+    ASSERT_EQ(d.op.formsShown.size(), 2u);
+    EXPECT_EQ(d.op.formsShown[1], "接边线的属性要求:");
+}
+
+TEST(TraceCommands, InteractiveVectorizingChoosesTheTraceTool) {
+    Desk d;
+    d.open();
+    ToolSet tools(d.tools);
+    d.tools.store = d.doc.store();
+    d.host.toolSet = &tools;
+    ASSERT_TRUE(CoreCommands().enabled(cmd::kInteractiveVectorizing, d.host));
+    ASSERT_TRUE(d.run(cmd::kInteractiveVectorizing));
+    EXPECT_EQ(tools.currentId(), kToolTrace);
 }
 
 TEST(PostprocCommands, MenuTextsAreTheCommandsOwn) {
