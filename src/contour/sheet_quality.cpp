@@ -318,7 +318,11 @@ SheetQualityReport CheckSheetQuality(const VectorStore& store, const BitPlane* r
         chains.emplace(info.id, std::move(info));
     }
 
-    for (const auto& [id, c] : chains) {
+    for (const auto& entry : chains) {
+        // Named copies, not structured bindings: lambdas may not capture those on every
+        // compiler this builds with.
+        const auto& id = entry.first;
+        const auto& c = entry.second;
         if (c.frame) continue;
         ++report.contours;
         const auto first = store.lineAt(c.records.front());
