@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/command_registry.h"
@@ -69,8 +70,8 @@ bool Ensure8Bit(CommandHost& h) {
     const uint32_t bits = r->bitsPerPixel();
     if (bits == 8) return true;
     if (bits == 24 || bits == 4) {
-        const std::string question = std::string(MessageText(MessageId::ShouldBeGrayOr256IndexRaster)) +
-                                     "\n转换为8位影像?";
+        const std::string question =
+            std::string(MessageText(MessageId::ShouldBeGrayOr256IndexRaster)) + "\n转换为8位影像?";
         if (h.op.askYesNo(question)) return ConvertTo8Bit(h);
         return false;
     }
@@ -228,12 +229,19 @@ std::string SampleReadout(CommandHost& h, int x, int y) {
     return buf;
 }
 
-void ImportSamples(CommandHost& h) {
+// The file dialog of the sample, weight and background commands.
+std::optional<std::string> ChooseFile(CommandHost& h, bool save, const char* title, const char* filter,
+                                      const char* extension) {
     FileChoice c;
-    c.title = "导入训练样本(采样点)文件";
-    c.filter = kSampleFilter;
-    c.defaultExtension = "spl";
-    const auto path = h.op.chooseFile(c);
+    c.save = save;
+    c.title = title;
+    c.filter = filter;
+    c.defaultExtension = extension;
+    return h.op.chooseFile(c);
+}
+
+void ImportSamples(CommandHost& h) {
+    const auto path = ChooseFile(h, false, "导入训练样本(采样点)文件", kSampleFilter, "spl");
     if (!path) return;
     BinarizeSession& s = TheBinarizeSession();
     std::string error;
@@ -246,8 +254,8 @@ void ImportSamples(CommandHost& h) {
     const RasterImage* r = h.doc.raster();
     const bool gray = r && !h.doc.rasterDocument().paletteIsColour;
     for (const Sample& x : s.samples.samples())
-        s.points.push_back(gray ? SamplePoint{static_cast<int>(x.featureX), r->height() - 1 - static_cast<int>(x.featureY),
-                                              x.sampleClass}
+        s.points.push_back(gray ? SamplePoint{static_cast<int>(x.featureX),
+                                              r->height() - 1 - static_cast<int>(x.featureY), x.sampleClass}
                                 : SamplePoint{-1, -1, x.sampleClass});
     h.redraw();
 }
@@ -258,23 +266,14 @@ void ExportSamples(CommandHost& h) {
         h.op.message(kNoSamples, MessageIcon::Warning);
         return;
     }
-    FileChoice c;
-    c.save = true;
-    c.title = "导出训练样本(采样点)文件";
-    c.filter = kSampleFilter;
-    c.defaultExtension = "spl";
-    const auto path = h.op.chooseFile(c);
+    const auto path = ChooseFile(h, true, "导出训练样本(采样点)文件", kSampleFilter, "spl");
     if (!path) return;
     std::string error;
     if (!writeSampleFile(*path, s.samples, error)) h.op.message(error, MessageIcon::Error);
 }
 
 void ImportWeights(CommandHost& h) {
-    FileChoice c;
-    c.title = "导入已训练好的权值文件";
-    c.filter = kWeightFilter;
-    c.defaultExtension = "wgt";
-    const auto path = h.op.chooseFile(c);
+    const auto path = ChooseFile(h, false, "导入已训练好的权值文件", kWeightFilter, "wgt");
     if (!path) return;
     BinarizeSession& s = TheBinarizeSession();
     BinarizeNetwork net = s.network ? *s.network : BinarizeNetwork();
@@ -292,12 +291,7 @@ void ExportWeights(CommandHost& h) {
         h.op.message(kNoSamples, MessageIcon::Warning);
         return;
     }
-    FileChoice c;
-    c.save = true;
-    c.title = "导出已训练好的权值文件";
-    c.filter = kWeightFilter;
-    c.defaultExtension = "wgt";
-    const auto path = h.op.chooseFile(c);
+    const auto path = ChooseFile(h, true, "导出已训练好的权值文件", kWeightFilter, "wgt");
     if (!path) return;
     std::string error;
     if (!writeWeightFile(*path, *s.network, error)) h.op.message(error, MessageIcon::Error);
@@ -337,11 +331,7 @@ void DeleteSpotsIn(CommandHost& h, const SheetRect& rect) {
 
 void DeleteBackground(CommandHost& h) {
     if (!BinaryRaster(h, MessageId::MustBeBinaryMap)) return;
-    FileChoice c;
-    c.title = "细化影像去背景";
-    c.filter = "Thin Image Files(*.thn) | *.thn|";
-    c.defaultExtension = "thn";
-    const auto path = h.op.chooseFile(c);
+    const auto path = ChooseFile(h, false, "细化影像去背景", "Thin Image Files(*.thn) | *.thn|", "thn");
     if (!path) return;
     std::string error;
     int64_t removed = 0;
