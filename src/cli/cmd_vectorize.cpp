@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,7 +17,6 @@
 #include "raster/raster_codec.h"
 #include "raster/raster_image.h"
 #include "vector/vector_file.h"
-#include "vector/vector_store.h"
 #include "vectorize/vectorization_driver.h"
 #include "vectorize/vectorize_presets.h"
 
