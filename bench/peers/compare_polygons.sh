@@ -16,6 +16,8 @@ if [ ! -x "$cli" ]; then
     echo "compare_polygons: no kestrik-cli at $cli (build it first)" >&2
     exit 1
 fi
+# The script changes into its work folder: keep the program reachable from there.
+cli=$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")
 if ! command -v ogrinfo >/dev/null 2>&1; then
     echo "compare_polygons: GDAL's ogrinfo is not installed" >&2
     exit 1

@@ -89,12 +89,14 @@ int runPolygons(const std::vector<std::string>& args) {
 
     JsonObject report;
     report.str("file", outPath.empty() ? vecPath : outPath);
-    if (split) report.integer("crossings_split", SplitAtCrossings(*store, json ? nullptr : &op));
+    // Loose ends are tied first, then the line work is noded: tying moves ends onto
+    // lines, and the noding makes every meeting exact for the ring walk.
     if (overlay) {
         const OverlayCounts c = CreateOverlayPoints(*store);
         report.integer("ends_tied", c.endsTied).integer("lines_split", c.linesSplit);
         report.integer("degenerate_lines_deleted", c.linesDeleted);
     }
+    if (split) report.integer("crossings_split", SplitAtCrossings(*store, json ? nullptr : &op));
     if (build) {
         const PolygonCounts c = ConstructPolygons(*store, options, json ? nullptr : &op);
         report.integer("polygons_added", c.added).integer("rings_already_stored", c.duplicates);

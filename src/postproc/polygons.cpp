@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "base/operator.h"
@@ -19,6 +22,7 @@ namespace kestrik {
 namespace {
 
 constexpr uint8_t kMark = 2;
+constexpr double kPi = 3.14159265358979323846;
 
 double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 
@@ -52,11 +56,83 @@ void addExistingPolygonKeys(const VectorStore& store, RingKeySet& keys) {
 class RingTracer {
 public:
     RingTracer(VectorStore& store, const PolygonOptions& options, RingKeySet* keys)
-        : m_store(store), m_options(options), m_keys(keys) {}
+        : m_store(store), m_options(options), m_keys(keys) {
+        findDanglingLines();
+    }
 
-    TracedRing trace(RecordOffset seedLine, VecPoint seed, bool create);
+    // `knownSide` +1 or -1: the seed lies on the left or right of the seed line (as it
+    // runs); 0: found from the segment whose middle is nearest to the seed.
+    TracedRing trace(RecordOffset seedLine, VecPoint seed, bool create, int knownSide = 0);
+    // On a chain or tree of lines that ends in a free end somewhere: such a line
+    // bounds no area, the walk must not go down it.
+    bool dangling(RecordOffset off) const { return m_dangling.count(off) != 0; }
 
 private:
+    // Peels the line work like an onion: a line with a free end (no other line of
+    // the walk's lines ends there) is taken off, which may free an end of the line it
+    // hung on, and so on. What is left are the lines that lie on rings.
+    void findDanglingLines() {
+        auto key = [](VecPoint p) {
+            p.x += 0.0f;  // -0 and +0 are one position
+            p.y += 0.0f;
+            uint32_t x, y;
+            std::memcpy(&x, &p.x, sizeof x);
+            std::memcpy(&y, &p.y, sizeof y);
+            return (uint64_t(x) << 32) | y;
+        };
+        struct End {
+            RecordOffset line;
+            uint64_t other;
+        };
+        std::unordered_map<uint64_t, std::vector<End>> ends;
+        // A line drawn twice (the same points, either way round) is one boundary: the
+        // copies after the first stay out of the walk, else the walk could run out
+        // along one copy and straight back along the other.
+        std::map<std::pair<uint64_t, uint64_t>, std::vector<RecordOffset>> byEnds;
+        auto samePoints = [&](const ConstLineRecord& x, const ConstLineRecord& y) {
+            const int n = x.usablePointCount();
+            if (n != y.usablePointCount()) return false;
+            bool forward = true, backward = true;
+            for (int i = 0; i < n && (forward || backward); ++i) {
+                const VecPoint p = x.point(static_cast<size_t>(i));
+                forward = forward && p == y.point(static_cast<size_t>(i));
+                backward = backward && p == y.point(static_cast<size_t>(n - 1 - i));
+            }
+            return forward || backward;
+        };
+        for (auto off = m_store.firstRecord(); off; off = m_store.nextRecord(*off)) {
+            auto l = m_store.lineAt(*off);
+            if (!l || !takesPart(*off, *l)) continue;
+            const uint64_t a = key(l->first()), b = key(l->last());
+            auto& twins = byEnds[{std::min(a, b), std::max(a, b)}];
+            bool copy = false;
+            for (RecordOffset t : twins)
+                if (samePoints(*m_store.lineAt(t), *l)) copy = true;
+            if (copy) {
+                m_dangling.insert(*off);
+                continue;
+            }
+            twins.push_back(*off);
+            ends[a].push_back({*off, b});
+            ends[b].push_back({*off, a});
+        }
+        std::unordered_map<uint64_t, size_t> degree;
+        std::vector<uint64_t> freeEnds;
+        for (const auto& [node, list] : ends) {
+            degree[node] = list.size();
+            if (list.size() == 1) freeEnds.push_back(node);
+        }
+        while (!freeEnds.empty()) {
+            const uint64_t node = freeEnds.back();
+            freeEnds.pop_back();
+            for (const End& e : ends[node]) {
+                if (!m_dangling.insert(e.line).second) continue;
+                --degree[node];
+                if (e.other != node && --degree[e.other] == 1) freeEnds.push_back(e.other);
+            }
+        }
+    }
+
     bool takesPart(RecordOffset off, const ConstLineRecord& line) const {
         if (!line.live() || line.usablePointCount() < 2 || m_store.IsHiddenRecord(off) || IsPolygonRecord(line))
             return false;
@@ -81,18 +157,21 @@ private:
         }
         return false;
     }
-    void mark(RecordOffset off) {
-        m_store.setDeletedOf(off, kMark);
-        m_ringLines.push_back(off);
-    }
+    // The walk goes along each line at most once each way. A line walked both ways in
+    // one ring is a bridge to an island (or a spur hung in the face): the walk goes
+    // out along it, round what hangs there, and back.
+    static uint64_t way(RecordOffset off, bool backwards) { return (uint64_t(uint32_t(off)) << 1) | (backwards ? 1 : 0); }
+    void markWalked(RecordOffset off, bool backwards) { m_walked.insert(way(off, backwards)); }
+    bool walked(RecordOffset off, bool backwards) const { return m_walked.count(way(off, backwards)) != 0; }
 
     VectorStore& m_store;
     const PolygonOptions& m_options;
     RingKeySet* m_keys;
-    std::vector<RecordOffset> m_ringLines;
+    std::unordered_set<uint64_t> m_walked;
+    std::unordered_set<RecordOffset> m_dangling;
 };
 
-TracedRing RingTracer::trace(RecordOffset seedLine, VecPoint seed, bool create) {
+TracedRing RingTracer::trace(RecordOffset seedLine, VecPoint seed, bool create, int knownSide) {
     TracedRing out;
     auto line = m_store.lineAt(seedLine);
     if (!line || !line->live() || line->usablePointCount() < 2) return out;
@@ -104,8 +183,8 @@ TracedRing RingTracer::trace(RecordOffset seedLine, VecPoint seed, bool create) 
     // The seed's side of the seed line, as the sign of the cross product of the
     // nearest segment's direction and the way to the seed.
     double best = 999999.0;
-    double side = 0;
-    for (int i = 1; i < buf.count(); ++i) {
+    double side = knownSide;
+    for (int i = 1; i < buf.count() && knownSide == 0; ++i) {
         const VecPoint a = buf[static_cast<size_t>(i - 1)], b = buf[static_cast<size_t>(i)];
         if (a == b) continue;
         const double mx = (double(a.x) + b.x) / 2, my = (double(a.y) + b.y) / 2;
@@ -120,8 +199,8 @@ TracedRing RingTracer::trace(RecordOffset seedLine, VecPoint seed, bool create) 
         return out;
     }
     const double sign = side > 0 ? 1.0 : -1.0;
-    m_ringLines.clear();
-    mark(seedLine);
+    m_walked.clear();
+    markWalked(seedLine, false);
 
     for (;;) {
         const int count = buf.count();
@@ -147,14 +226,17 @@ TracedRing RingTracer::trace(RecordOffset seedLine, VecPoint seed, bool create) 
             const VecPoint f = c->first(), l = c->last();
             if ((f == e) == (l == e)) continue;  // exactly one end at E
             const bool touchesWithLast = l == e;
+            if (walked(off, touchesWithLast)) continue;
             const VecPoint far = touchesWithLast ? f : l;
-            if (!(far == buf[0]) && !endTouchesAnother(far, off)) continue;  // a dead end
+            if (!(far == buf[0]) && (dangling(off) || !endTouchesAnother(far, off))) continue;  // a dead end
             const int cn = c->usablePointCount();
             VecPoint dir = touchesWithLast ? c->point(static_cast<size_t>(cn - 2)) : c->point(1);
             if (dir == e && cn > 2) dir = touchesWithLast ? c->point(static_cast<size_t>(cn - 3)) : c->point(2);
             const double ox = double(dir.x) - e.x, oy = double(dir.y) - e.y;
             // Signed turn from the way in to the way out, positive towards the seed side.
-            const double turn = sign * std::atan2(cross(inX, inY, ox, oy), inX * ox + inY * oy);
+            // Straight back the way the walk came is the last choice on either side.
+            const double c2 = cross(inX, inY, ox, oy), d2 = inX * ox + inY * oy;
+            const double turn = c2 == 0 && d2 < 0 ? -kPi : sign * std::atan2(c2, d2);
             if (turn > choiceTurn) {
                 choiceTurn = turn;
                 choice = off;
@@ -169,12 +251,10 @@ TracedRing RingTracer::trace(RecordOffset seedLine, VecPoint seed, bool create) 
         } else {
             for (int k = 1; k < cn && buf.count() < kRingPointLimit; ++k) buf.push(c->point(static_cast<size_t>(k)));
         }
-        mark(choice);
+        markWalked(choice, choiceAtEnd);
         if (buf.count() >= kRingPointLimit) break;
     }
-    for (RecordOffset off : m_ringLines)
-        if (m_store.deletedOf(off) == kMark) m_store.setDeletedOf(off, 0);
-    m_ringLines.clear();
+    m_walked.clear();
 
     out.points.assign(buf.data(), buf.data() + buf.count());
     if (out.points.size() < 2) {
@@ -186,11 +266,21 @@ TracedRing RingTracer::trace(RecordOffset seedLine, VecPoint seed, bool create) 
         buf.clear();
         return out;
     }
-    out.seedInside = PointInRing(out.points, seed);
+    // The walk keeps the face on the seed's side; round a face that side is inside the
+    // ring, so the ring runs the way the side says. A ring that runs the other way is
+    // the outline of a whole group of faces walked from outside -- the seed can still
+    // fall inside it (a seed beside a sliver lands across a neighbouring line), but it
+    // is no face.
+    double twiceArea = 0;
+    for (size_t i = 1; i < out.points.size(); ++i)
+        twiceArea += double(out.points[i - 1].x) * out.points[i].y - double(out.points[i].x) * out.points[i - 1].y;
+    out.face = sign * twiceArea > 0;
+    out.seedInside = out.face && PointInRing(out.points, seed);
     out.simple = RingIsSimple(out.points);
     if (out.seedInside && !out.simple) {
         // A face whose outline touches itself (a loop hung on it, a hole attached at
-        // one point): its outer ring stands for it, as a face with an island does.
+        // one point, an island reached over a bridge): its outer ring stands for it, as
+        // a face with a free-standing island does.
         std::vector<VecPoint> shell = OuterRingAround(out.points, seed);
         if (!shell.empty() && RingIsSimple(shell)) {
             out.points = std::move(shell);
@@ -200,7 +290,14 @@ TracedRing RingTracer::trace(RecordOffset seedLine, VecPoint seed, bool create) 
             for (VecPoint p : out.points) buf.push(p);
         }
     }
-    if (create && out.seedInside && out.simple) {
+    // A face narrower than the seed's distance from its line (a sliver between two
+    // lines that nearly meet): the seed fell past it, the label goes inside it.
+    VecPoint label = seed;
+    if (out.face && out.simple && !out.seedInside) {
+        if (auto inside = InteriorPoint(out.points)) label = *inside;
+        else out.face = false;
+    }
+    if (create && out.face && out.simple) {
         const auto key = ringKey(out.points);
         if (m_keys && m_keys->count(key)) {
             buf.clear();
@@ -210,7 +307,7 @@ TracedRing RingTracer::trace(RecordOffset seedLine, VecPoint seed, bool create) 
         // closed-line append takes it from.
         const int cnt = buf.count();
         if (cnt < static_cast<int>(buf.capacity())) {
-            buf[static_cast<size_t>(cnt)] = seed;
+            buf[static_cast<size_t>(cnt)] = label;
             m_store.joinContext().clear();
             m_store.AddDigitizedLine(false, 1, m_options.attributes);
             if (m_store.lastAdded() != kNoRecord) {
@@ -322,6 +419,39 @@ double RingArea(const std::vector<VecPoint>& ring) {
     return std::fabs(a) / 2;
 }
 
+std::optional<VecPoint> InteriorPoint(const std::vector<VecPoint>& ring) {
+    if (ring.size() < 4) return std::nullopt;
+    std::vector<float> ys;
+    for (VecPoint p : ring) ys.push_back(p.y);
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    if (ys.size() < 2) return std::nullopt;
+    // Scan lines half-way between neighbouring vertex heights pass no vertex; on each
+    // the ring's crossings pair up into inside spans. The widest span's middle wins.
+    // A few dozen scan lines spread over the heights are enough.
+    const size_t gaps = ys.size() - 1, step = std::max<size_t>(1, gaps / 48);
+    std::optional<VecPoint> best;
+    double bestWidth = 0;
+    std::vector<double> xs;
+    for (size_t g = 0; g < gaps; g += step) {
+        const double y = (double(ys[g]) + ys[g + 1]) / 2;
+        xs.clear();
+        for (size_t i = 1; i < ring.size(); ++i) {
+            const VecPoint a = ring[i - 1], b = ring[i];
+            if ((a.y > y) != (b.y > y)) xs.push_back(a.x + (y - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y));
+        }
+        std::sort(xs.begin(), xs.end());
+        for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+            const VecPoint p{static_cast<float>((xs[k] + xs[k + 1]) / 2), static_cast<float>(y)};
+            if (xs[k + 1] - xs[k] > bestWidth && PointInRing(ring, p)) {
+                bestWidth = xs[k + 1] - xs[k];
+                best = p;
+            }
+        }
+    }
+    return best;
+}
+
 PolygonCounts ConstructPolygons(VectorStore& store, const PolygonOptions& options, Operator* op) {
     PolygonCounts counts;
     RingKeySet keys;
@@ -340,9 +470,29 @@ PolygonCounts ConstructPolygons(VectorStore& store, const PolygonOptions& option
             continue;
         const uint8_t layer = line->layer();
         if (layer < kTableLayers && !options.layerTakesPart[layer]) continue;
-        const VecPoint p0 = line->point(0), p1 = line->point(1), f = line->first(), l = line->last();
+        const VecPoint f = line->first(), l = line->last();
         const bool closed = f == l;
         if (!closed && !(store.EndIsShared(f.x, f.y, *off) && store.EndIsShared(l.x, l.y, *off))) continue;
+        if (tracer.dangling(*off)) continue;
+        // The seeds sit beside the first segment long enough to hold them clear of its
+        // ends (else the longest): beside a sliver a fraction of a pixel long a seed
+        // can fall on the far side of a neighbouring line, in another face.
+        const int n = line->usablePointCount();
+        int seg = 0;
+        float longest = -1;
+        for (int i = 0; i + 1 < n; ++i) {
+            const VecPoint a = line->point(static_cast<size_t>(i)), b = line->point(static_cast<size_t>(i + 1));
+            const float len = std::hypot(b.x - a.x, b.y - a.y);
+            if (len >= kSeedSegment) {
+                seg = i;
+                break;
+            }
+            if (len > longest) {
+                longest = len;
+                seg = i;
+            }
+        }
+        const VecPoint p0 = line->point(static_cast<size_t>(seg)), p1 = line->point(static_cast<size_t>(seg + 1));
         const float mx = (p0.x + p1.x) / 2, my = (p0.y + p1.y) / 2;
         // The true direction of the first segment (with its sign), so that the two
         // seeds fall on opposite sides of it whichever way it runs.
@@ -350,8 +500,11 @@ PolygonCounts ConstructPolygons(VectorStore& store, const PolygonOptions& option
         const float h = 1.5707963f;
         const VecPoint s1{mx + kSeedOffset * std::cos(a + h), my + kSeedOffset * std::sin(a + h)};
         const VecPoint s2{mx + kSeedOffset * std::cos(a - h), my + kSeedOffset * std::sin(a - h)};
-        for (VecPoint s : {s1, s2}) {
-            const TracedRing r = tracer.trace(*off, s, true);
+        // Beside a short segment the nearest middle can belong to a neighbouring
+        // segment with the seed on its other side; the side each seed was put on is
+        // known, so it is handed over.
+        for (auto [s, side] : {std::pair{s1, 1}, std::pair{s2, -1}}) {
+            const TracedRing r = tracer.trace(*off, s, true, side);
             if (r.added) ++counts.added;
             else if (r.closed && r.seedInside && !r.simple) ++counts.notSimple;
             else if (r.closed && r.seedInside) ++counts.duplicates;
@@ -539,111 +692,230 @@ OverlayCounts CreateOverlayPoints(VectorStore& store, float tieDistance) {
 namespace {
 
 struct Cut {
-    int segment;  // the cut lies on segment (segment, segment + 1)
-    double t;     // position along it, 0 < t < 1
+    int segment;  // the cut lies on segment (segment, segment + 1) ...
+    double t;     // ... at this position along it: 0 is the segment's first vertex, else 0 < t < 1
     VecPoint p;
     uint16_t node;
 };
 
-// The crossing of segments a0-a1 and b0-b1 strictly inside both; false otherwise
-// (parallel, touching at an end, or apart).
-bool properCrossing(VecPoint a0, VecPoint a1, VecPoint b0, VecPoint b1, double& ta, double& tb) {
+// Sign of the turn a -> b -> c. Differences of floats and their products are exact in
+// double; the final subtraction rounds but keeps the sign, so 0 means exactly collinear.
+int orientation(VecPoint a, VecPoint b, VecPoint c) {
+    const double v = cross(double(b.x) - a.x, double(b.y) - a.y, double(c.x) - a.x, double(c.y) - a.y);
+    return (v > 0) - (v < 0);
+}
+
+// Where segments a0-a1 and b0-b1, known to cross inside both, meet: the positions
+// along each, kept inside (0, 1) against rounding.
+void crossingPosition(VecPoint a0, VecPoint a1, VecPoint b0, VecPoint b1, double& ta, double& tb) {
     const double rx = double(a1.x) - a0.x, ry = double(a1.y) - a0.y;
     const double sx = double(b1.x) - b0.x, sy = double(b1.y) - b0.y;
     const double den = cross(rx, ry, sx, sy);
-    if (std::fabs(den) < 1e-12) return false;
     const double qx = double(b0.x) - a0.x, qy = double(b0.y) - a0.y;
-    ta = cross(qx, qy, sx, sy) / den;
-    tb = cross(qx, qy, rx, ry) / den;
-    constexpr double kEps = 1e-9;
-    return ta > kEps && ta < 1 - kEps && tb > kEps && tb < 1 - kEps;
+    constexpr double kIn = 1e-12;
+    ta = std::clamp(cross(qx, qy, sx, sy) / den, kIn, 1 - kIn);
+    tb = std::clamp(cross(qx, qy, rx, ry) / den, kIn, 1 - kIn);
 }
 
 }  // namespace
 
 long SplitAtCrossings(VectorStore& store, Operator* op) {
-    // Segments in a grid of 64-pixel cells; each pair that shares a cell is tested once.
-    constexpr float kCell = 64.0f;
-    struct Seg {
-        RecordOffset line;
-        int index;
+    // Working copies of the lines taking part; the store is rewritten at the end for
+    // the lines that changed.
+    struct Work {
+        RecordOffset off;
+        std::vector<VecPoint> pts;
+        bool snapped = false;
     };
-    std::vector<RecordOffset> lines;
+    std::vector<Work> work;
     for (auto off = store.firstRecord(); off; off = store.nextRecord(*off)) {
         auto l = store.lineAt(*off);
         if (!l || !l->live() || l->usablePointCount() < 2 || store.IsHiddenRecord(*off) || IsPolygonRecord(*l)) continue;
-        lines.push_back(*off);
+        Work w{*off, {}, false};
+        for (int i = 0; i < l->usablePointCount(); ++i) w.pts.push_back(l->point(static_cast<size_t>(i)));
+        work.push_back(std::move(w));
     }
+
+    // 1. Vertices closer than the snap distance become one position (the first one
+    // met). Positions that should be one but differ in the last bits of a float --
+    // an end tied onto a line, a crossing computed twice -- would otherwise leave
+    // slivers and hair-thin edges between two nodes.
+    {
+        auto cellKey = [](long cx, long cy) { return (uint64_t(uint32_t(cx)) << 32) | uint32_t(cy); };
+        std::unordered_map<uint64_t, std::vector<VecPoint>> grid;
+        for (Work& w : work) {
+            for (VecPoint& p : w.pts) {
+                const long cx = static_cast<long>(std::floor(p.x / kNodeSnap)), cy = static_cast<long>(std::floor(p.y / kNodeSnap));
+                std::optional<VecPoint> near;
+                for (long dx = -1; dx <= 1 && !near; ++dx)
+                    for (long dy = -1; dy <= 1 && !near; ++dy) {
+                        auto it = grid.find(cellKey(cx + dx, cy + dy));
+                        if (it == grid.end()) continue;
+                        for (VecPoint q : it->second)
+                            if (std::hypot(double(q.x) - p.x, double(q.y) - p.y) <= kNodeSnap) {
+                                near = q;
+                                break;
+                            }
+                    }
+                if (!near) {
+                    grid[cellKey(cx, cy)].push_back(p);
+                } else if (!(*near == p)) {
+                    p = *near;
+                    w.snapped = true;
+                }
+            }
+            if (w.snapped) w.pts.erase(std::unique(w.pts.begin(), w.pts.end()), w.pts.end());
+        }
+    }
+
+    // 2. Segments in a grid of 64-pixel cells; each pair that shares a cell is tested once.
+    constexpr float kCell = 64.0f;
+    struct Seg {
+        uint32_t line;  // index into `work`
+        int index;
+    };
     const int cols = static_cast<int>(store.sheetWidth() / kCell) + 2, rows = static_cast<int>(store.sheetHeight() / kCell) + 2;
     std::vector<std::vector<Seg>> cells(static_cast<size_t>(cols) * rows);
     auto cellOf = [&](float v, int limit) { return std::clamp(static_cast<int>(std::floor(v / kCell)), 0, limit - 1); };
-    for (RecordOffset off : lines) {
-        auto l = store.lineAt(off);
-        for (int i = 0; i + 1 < l->usablePointCount(); ++i) {
-            const VecPoint a = l->point(static_cast<size_t>(i)), b = l->point(static_cast<size_t>(i + 1));
-            for (int r = cellOf(std::min(a.y, b.y), rows); r <= cellOf(std::max(a.y, b.y), rows); ++r)
-                for (int c = cellOf(std::min(a.x, b.x), cols); c <= cellOf(std::max(a.x, b.x), cols); ++c)
-                    cells[static_cast<size_t>(r) * cols + c].push_back({off, i});
+    for (uint32_t li = 0; li < work.size(); ++li) {
+        const auto& pts = work[li].pts;
+        for (int i = 0; i + 1 < static_cast<int>(pts.size()); ++i) {
+            const VecPoint a = pts[static_cast<size_t>(i)], b = pts[static_cast<size_t>(i + 1)];
+            for (int r = cellOf(std::min(a.y, b.y) - kNodeSnap, rows); r <= cellOf(std::max(a.y, b.y) + kNodeSnap, rows); ++r)
+                for (int c = cellOf(std::min(a.x, b.x) - kNodeSnap, cols); c <= cellOf(std::max(a.x, b.x) + kNodeSnap, cols); ++c)
+                    cells[static_cast<size_t>(r) * cols + c].push_back({li, i});
         }
     }
-    std::map<RecordOffset, std::vector<Cut>> cuts;
-    std::set<std::pair<std::pair<RecordOffset, int>, std::pair<RecordOffset, int>>> tested;
-    long crossings = 0;
+    // Every place where two lines meet becomes a node: one node number per position.
+    std::map<std::pair<float, float>, uint16_t> nodes;
+    auto nodeAt = [&](VecPoint p) {
+        auto [it, fresh] = nodes.emplace(std::make_pair(p.x + 0.0f, p.y + 0.0f), uint16_t{0});
+        if (fresh) it->second = store.DrawNode();
+        return it->second;
+    };
+    std::vector<std::vector<Cut>> cuts(work.size());
+    // A cut of a line at p on its segment `index`, at position t (0 and 1 are its
+    // vertices). Cuts at the line's own ends change nothing.
+    auto cutAt = [&](uint32_t li, int index, double t, VecPoint p) {
+        const int pointCount = static_cast<int>(work[li].pts.size());
+        int segment = index;
+        if (t >= 1) {
+            segment = index + 1;
+            t = 0;
+        }
+        if (t <= 0 && (segment == 0 || segment == pointCount - 1)) return;
+        cuts[li].push_back({segment, t <= 0 ? 0.0 : t, p, nodeAt(p)});
+    };
+    // Where p lies on segment a-b when it is within the snap distance of it: 0 or 1 at
+    // its ends (equal positions only, the snapping above made near ones equal), else
+    // inside. Nothing when p is farther.
+    auto touch = [](VecPoint p, VecPoint a, VecPoint b) -> std::optional<double> {
+        if (p == a) return 0.0;
+        if (p == b) return 1.0;
+        const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, len2 = dx * dx + dy * dy;
+        if (len2 == 0) return std::nullopt;
+        const double t = ((double(p.x) - a.x) * dx + (double(p.y) - a.y) * dy) / len2;
+        if (t <= 0 || t >= 1) return std::nullopt;
+        if (std::fabs(cross(dx, dy, double(p.x) - a.x, double(p.y) - a.y)) > kNodeSnap * std::sqrt(len2)) return std::nullopt;
+        return t;
+    };
+    std::set<std::pair<std::pair<uint32_t, int>, std::pair<uint32_t, int>>> tested;
     for (size_t ci = 0; ci < cells.size(); ++ci) {
         if (op && (ci % 4096) == 0) op->progress("Crossing: ", static_cast<long>(ci * 100 / cells.size()));
         const auto& cell = cells[ci];
         for (size_t i = 0; i < cell.size(); ++i)
             for (size_t j = i + 1; j < cell.size(); ++j) {
                 Seg s = cell[i], t = cell[j];
-                if (s.line == t.line) continue;  // a line crossing itself is left alone
                 if (std::make_pair(t.line, t.index) < std::make_pair(s.line, s.index)) std::swap(s, t);
+                // Neighbouring segments of one line share their vertex and nothing else.
+                if (s.line == t.line && t.index == s.index + 1) continue;
                 if (!tested.insert({{s.line, s.index}, {t.line, t.index}}).second) continue;
-                auto a = store.lineAt(s.line), b = store.lineAt(t.line);
-                double ta = 0, tb = 0;
-                if (!properCrossing(a->point(size_t(s.index)), a->point(size_t(s.index + 1)), b->point(size_t(t.index)),
-                                    b->point(size_t(t.index + 1)), ta, tb))
+                const auto& ap = work[s.line].pts;
+                const auto& bp = work[t.line].pts;
+                const VecPoint a0 = ap[size_t(s.index)], a1 = ap[size_t(s.index + 1)];
+                const VecPoint b0 = bp[size_t(t.index)], b1 = bp[size_t(t.index + 1)];
+                if (std::max(a0.x, a1.x) + kNodeSnap < std::min(b0.x, b1.x) ||
+                    std::max(b0.x, b1.x) + kNodeSnap < std::min(a0.x, a1.x) ||
+                    std::max(a0.y, a1.y) + kNodeSnap < std::min(b0.y, b1.y) ||
+                    std::max(b0.y, b1.y) + kNodeSnap < std::min(a0.y, a1.y))
                     continue;
-                const VecPoint a0 = a->point(size_t(s.index)), a1 = a->point(size_t(s.index + 1));
-                const VecPoint p{static_cast<float>(a0.x + ta * (double(a1.x) - a0.x)),
-                                 static_cast<float>(a0.y + ta * (double(a1.y) - a0.y))};
-                const uint16_t node = store.DrawNode();
-                cuts[s.line].push_back({s.index, ta, p, node});
-                cuts[t.line].push_back({t.index, tb, p, node});
-                ++crossings;
+                // Touches: a vertex of one segment on the other (at its vertex, or
+                // inside it within the snap distance, where the other is cut at the
+                // vertex's own position). A collinear overlap gives one touch at each
+                // end of the shared part.
+                bool touched = false;
+                for (int k = 0; k < 2; ++k) {
+                    const VecPoint bk = k ? b1 : b0, ak = k ? a1 : a0;
+                    if (auto ta = touch(bk, a0, a1)) {
+                        cutAt(s.line, s.index, *ta, bk);
+                        cutAt(t.line, t.index, k, bk);
+                        touched = true;
+                    }
+                    if (auto tb = touch(ak, b0, b1)) {
+                        cutAt(t.line, t.index, *tb, ak);
+                        cutAt(s.line, s.index, k, ak);
+                        touched = true;
+                    }
+                }
+                if (touched) continue;
+                if (orientation(a0, a1, b0) * orientation(a0, a1, b1) < 0 &&
+                    orientation(b0, b1, a0) * orientation(b0, b1, a1) < 0) {
+                    // A crossing inside both segments.
+                    double ta = 0, tb = 0;
+                    crossingPosition(a0, a1, b0, b1, ta, tb);
+                    const VecPoint p{static_cast<float>(a0.x + ta * (double(a1.x) - a0.x)),
+                                     static_cast<float>(a0.y + ta * (double(a1.y) - a0.y))};
+                    cutAt(s.line, s.index, ta, p);
+                    cutAt(t.line, t.index, tb, p);
+                }
             }
     }
+
+    // 3. Lines that were cut or snapped are replaced by their pieces.
     std::vector<VecPoint> piece;
-    for (auto& [off, list] : cuts) {
+    for (uint32_t li = 0; li < work.size(); ++li) {
+        auto& list = cuts[li];
+        if (list.empty() && !work[li].snapped) continue;
         std::sort(list.begin(), list.end(),
                   [](const Cut& x, const Cut& y) { return x.segment != y.segment ? x.segment < y.segment : x.t < y.t; });
+        list.erase(std::unique(list.begin(), list.end(),
+                               [](const Cut& x, const Cut& y) { return x.segment == y.segment && x.p == y.p; }),
+                   list.end());
+        const RecordOffset off = work[li].off;
         auto l = store.lineAt(off);
         const AttributeBlock attr = l->attributes();
         const LineStyle style{l->symbolNumber(), 0, l->lineWidth()};
         const uint16_t startNode = l->startNode(), endNode = l->endNode();
-        const int n = l->usablePointCount();
-        std::vector<VecPoint> pts;
-        for (int i = 0; i < n; ++i) pts.push_back(l->point(static_cast<size_t>(i)));
+        const std::vector<VecPoint>& pts = work[li].pts;
+        const int n = static_cast<int>(pts.size());
         l->setDeleted(3);
+        if (n < 2) continue;  // snapped into a single point: no line left
         piece.assign(1, pts[0]);
         uint16_t pieceStart = startNode;
         size_t k = 0;
         auto emit = [&](uint16_t endOfPiece) {
+            if (piece.size() < 2) return;
             store.AddLineFromArray(piece.data(), 0, static_cast<int>(piece.size()), endOfPiece, attr, style);
             if (auto added = store.lineAt(store.lastAdded())) added->setStartNode(pieceStart);
         };
+        auto append = [&](VecPoint p) {
+            if (!(piece.back() == p)) piece.push_back(p);
+        };
         for (int i = 0; i + 1 < n; ++i) {
             for (; k < list.size() && list[k].segment == i; ++k) {
-                if (!(piece.back() == list[k].p)) piece.push_back(list[k].p);
+                append(list[k].p);
+                if (piece.size() < 2) continue;  // a cut where the piece starts
                 emit(list[k].node);
                 piece.assign(1, list[k].p);
                 pieceStart = list[k].node;
             }
-            piece.push_back(pts[static_cast<size_t>(i + 1)]);
+            append(pts[static_cast<size_t>(i + 1)]);
         }
         emit(endNode);
     }
-    if (crossings) store.setModified(true);
-    return crossings;
+    if (!nodes.empty() || std::any_of(work.begin(), work.end(), [](const Work& w) { return w.snapped; }))
+        store.setModified(true);
+    return static_cast<long>(nodes.size());
 }
 
 AttributeBlock BoundaryPointAttributes(const AttributeBlock& pointTemplate, uint8_t layer, uint32_t colour) {

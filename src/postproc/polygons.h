@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "raster/bit_plane.h"
@@ -30,9 +31,11 @@ class Operator;
 class VectorStore;
 
 inline constexpr float kSeedOffset = 0.8f;        // seed distance from the seed segment, pixels
+inline constexpr float kSeedSegment = 4 * kSeedOffset;  // a segment this long holds seeds clear of its ends
 inline constexpr float kPickWindow = 70.0f;       // the tool's search window for the seed line
 inline constexpr int kRingPointLimit = 28998;     // ring points kept in the point buffer
 inline constexpr float kOverlayTieDistance = 3.0f;  // a loose end this near another line is tied to it
+inline constexpr float kNodeSnap = 0.002f;          // positions this near are one node when lines are split
 
 // Boundary-point templates: crossings on layer 1 in red, polyline vertices on layer 2
 // in green (0x00BBGGRR).
@@ -71,6 +74,7 @@ PolygonCounts ConstructPolygons(VectorStore& store, const PolygonOptions& option
 // The result of tracing one ring.
 struct TracedRing {
     bool closed = false;          // the walk came back to its first point
+    bool face = false;            // closed round the face on the seed's side of the seed line
     bool seedInside = false;      // closed, and the seed lies inside the ring
     bool simple = false;          // closed without touching or crossing itself
     bool pinched = false;         // the walk touched itself; `points` is the outer ring
@@ -102,6 +106,10 @@ bool RingIsSimple(const std::vector<VecPoint>& ring);
 // one when both do). Empty when the seed lies in neither part.
 std::vector<VecPoint> OuterRingAround(std::vector<VecPoint> ring, VecPoint seed);
 
+// A point strictly inside the closed ring (the middle of its widest span on one of a
+// few scan lines), or nothing for a ring too thin to hold one.
+std::optional<VecPoint> InteriorPoint(const std::vector<VecPoint>& ring);
+
 // Even-odd test of `p` against the closed ring (every crossing counts).
 bool PointInRing(const std::vector<VecPoint>& ring, VecPoint p);
 // Area of a closed ring (absolute value, square pixels).
@@ -120,11 +128,13 @@ struct OverlayCounts {
 // moves onto that line, which is split there unless the end meets one of its ends.
 OverlayCounts CreateOverlayPoints(VectorStore& store, float tieDistance = kOverlayTieDistance);
 
-// Splits every pair of live, visible lines (polygons excepted) where a segment of one
-// crosses a segment of the other in their interiors, so that lines meet only at their
-// ends: both lines are replaced by pieces that end at the crossing point with one
-// node number there. Vectorized line work that runs straight through crossings needs
-// this before rings can close. Returns the number of crossings split.
+// Nodes the line work so that lines meet only at their ends: live, visible lines
+// (polygons excepted) are split wherever they cross, touch (a vertex of one lying on
+// the other, within kNodeSnap) or pass through the same vertex, and vertices closer
+// than kNodeSnap become one position first. The pieces of a line end at the meeting
+// points, with one node number per point. Vectorized line work that runs straight
+// through crossings needs this before rings can close. Returns the number of nodes
+// where lines were split.
 long SplitAtCrossings(VectorStore& store, Operator* op = nullptr);
 
 // The attribute block of a boundary point: the operator's template with code 0 and the
