@@ -179,5 +179,48 @@ TEST(GdalCrossCheck, PolygonsAreValidAndAgreeWithGdalsPolygonize) {
     EXPECT_GT(v.ourArea, 0.0);
 }
 
+
+// The raster route: a generated parcel sheet vectorized as a straight-line map,
+// cleaned, tied and noded, then built. Every face GDAL finds in the same lines --
+// islands, slivers, faces with spurs and bridges in them -- is one of our polygons
+// (by its outer ring), and we store nothing else.
+TEST(GdalCrossCheck, RasterRoutePolygonsAreTheFacesGdalFinds) {
+    REQUIRE_CLI();
+    std::string out;
+    if (!haveOgrinfo() || run("/usr/bin/python3 -c 'import osgeo.ogr'", out) != 0)
+        GTEST_SKIP() << "GDAL or its python module is not installed";
+    testing::TempDir dir;
+    const std::string sheet = dir.file("s.bmp");
+    ASSERT_EQ(run(cli() + " generate-sheet " + sheet + " --kind parcel --size 4000,3000 --seed 11", out), 0);
+    ASSERT_EQ(run(cli() + " vectorize " + sheet + " --map-type 3 --json", out), 0) << out;
+    ASSERT_EQ(run(cli() + " clean " + dir.file("s.vec") + " --raster " + sheet +
+                      " --map-type 3 --connect-gap 20 --delete-short 16 --straighten --join-ends 3 -o " +
+                      dir.file("c.vec") + " --json",
+                  out),
+              0)
+        << out;
+    ASSERT_EQ(run(cli() + " polygons " + dir.file("c.vec") + " --overlay-points --split-crossings -o " + dir.file("n.vec") +
+                      " --json",
+                  out),
+              0)
+        << out;
+    ASSERT_EQ(run(cli() + " polygons " + dir.file("n.vec") + " --build --layer 90 -o " + dir.file("b.vec") + " --json", out),
+              0)
+        << out;
+    const long added = static_cast<long>(jsonNumberOf(out, "polygons_added"));
+    ASSERT_EQ(run(cli() + " export " + dir.file("n.vec") + " --format mif -o " + dir.file("n.mif"), out), 0);
+    ASSERT_EQ(run(cli() + " export " + dir.file("b.vec") + " --format mif -o " + dir.file("b.mif"), out), 0);
+    const std::string script = std::string(KESTRIK_SOURCE_DIR) + "/tests/postproc/gdal_faces.py";
+    ASSERT_EQ(run("/usr/bin/python3 '" + script + "' '" + dir.file("n.mif") + "' '" + dir.file("b.mif") + "' 90", out), 0)
+        << out;
+    const double faces = jsonNumberOf(out, "faces");
+    EXPECT_GT(faces, 50) << out;
+    EXPECT_GT(jsonNumberOf(out, "faces_with_holes"), 0) << out;  // islands are part of the check
+    EXPECT_EQ(jsonNumberOf(out, "polygons"), added) << out;
+    EXPECT_EQ(jsonNumberOf(out, "matched"), faces) << out;
+    EXPECT_EQ(jsonNumberOf(out, "polygons"), faces) << out;
+    EXPECT_EQ(jsonNumberOf(out, "invalid"), 0) << out;
+}
+
 }  // namespace
 }  // namespace kestrik

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "common/ascii_raster.h"
 #include "postproc/parcel_fixture.h"
@@ -244,6 +246,166 @@ TEST(BoundaryPointsAtCrossings, SkeletonCrossingsConfirmedByTheVectors) {
         EXPECT_EQ(p->attributes().layer, kCrossingPointLayer);
         EXPECT_EQ(p->attributes().colour, kCrossingPointColour);
     }
+}
+
+
+using Polyline = std::vector<VecPoint>;
+
+RecordOffset addPolyline(VectorStore& store, const Polyline& pts) {
+    store.pointBuffer().clear();
+    for (VecPoint p : pts) store.pointBuffer().push(p);
+    store.joinContext().clear();
+    store.AddDigitizedLine(false, 0, AttributeBlock::defaults(0, 0xFFFFFF));
+    return store.lastAdded();
+}
+
+std::vector<Polyline> liveLines(const VectorStore& store) {
+    std::vector<Polyline> v;
+    for (auto off = store.firstRecord(); off; off = store.nextRecord(*off)) {
+        auto l = store.lineAt(*off);
+        if (l && l->live() && !IsPolygonRecord(*l)) v.push_back(pointsOf(store, *off));
+    }
+    return v;
+}
+
+// Two segments share a point other than a common end of their two lines.
+std::string meetingInside(const std::vector<Polyline>& lines) {
+    auto orient = [](VecPoint a, VecPoint b, VecPoint c) {
+        const double v = (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+        return (v > 0) - (v < 0);
+    };
+    auto on = [&](VecPoint p, VecPoint a, VecPoint b) {
+        return orient(a, b, p) == 0 && p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) &&
+               p.y >= std::min(a.y, b.y) && p.y <= std::max(a.y, b.y);
+    };
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (size_t j = i + 1; j < lines.size(); ++j) {
+            const Polyline &a = lines[i], &b = lines[j];
+            auto isEnd = [](const Polyline& l, VecPoint p) { return p == l.front() || p == l.back(); };
+            for (size_t k = 0; k + 1 < a.size(); ++k)
+                for (size_t m = 0; m + 1 < b.size(); ++m) {
+                    const VecPoint a0 = a[k], a1 = a[k + 1], b0 = b[m], b1 = b[m + 1];
+                    if (orient(a0, a1, b0) * orient(a0, a1, b1) < 0 && orient(b0, b1, a0) * orient(b0, b1, a1) < 0)
+                        return "lines " + std::to_string(i) + " and " + std::to_string(j) + " cross";
+                    for (VecPoint p : {b0, b1})
+                        if (on(p, a0, a1) && !(isEnd(a, p) && isEnd(b, p)))
+                            return "a vertex of line " + std::to_string(j) + " lies inside line " + std::to_string(i);
+                    for (VecPoint p : {a0, a1})
+                        if (on(p, b0, b1) && !(isEnd(a, p) && isEnd(b, p)))
+                            return "a vertex of line " + std::to_string(i) + " lies inside line " + std::to_string(j);
+                }
+        }
+    return "";
+}
+
+TEST(SplitAtCrossings, LinesMeetOnlyAtTheirEndsAfterwards) {
+    struct Case {
+        const char* name;
+        std::vector<Polyline> lines;
+        size_t linesAfter;
+    } cases[] = {
+        {"crossing", {{{300, 300}, {400, 400}}, {{300, 400}, {400, 300}}}, 4},
+        {"end inside a segment", {{{300, 350}, {400, 350}}, {{350, 350}, {350, 450}}}, 3},
+        {"through one shared vertex", {{{300, 300}, {350, 350}, {400, 300}}, {{300, 400}, {350, 350}, {400, 400}}}, 4},
+        {"vertex on the other's segment", {{{300, 350}, {400, 350}}, {{320, 400}, {350, 350}, {380, 400}}}, 4},
+        {"end a hair off the line", {{{300, 350}, {400, 350}}, {{350, 350.0005f}, {350, 450}}}, 3},
+        {"ends a hair apart", {{{300, 300}, {350, 350}}, {{350.001f, 350}, {400, 300}}}, 2},
+        {"collinear overlap", {{{300, 300}, {360, 300}}, {{340, 300}, {400, 300}}}, 4},
+        {"line crossing itself", {{{300, 300}, {400, 400}, {400, 300}, {300, 400}}}, 3},
+        {"apart", {{{300, 300}, {400, 300}}, {{300, 310}, {400, 310}}}, 2},
+    };
+    for (const Case& c : cases) {
+        VectorStore store(smallSheet());
+        for (const Polyline& l : c.lines) addPolyline(store, l);
+        SplitAtCrossings(store);
+        const auto after = liveLines(store);
+        EXPECT_EQ(after.size(), c.linesAfter) << c.name;
+        EXPECT_EQ(meetingInside(after), "") << c.name;
+        EXPECT_FALSE(store.tileIndex().validate(store.recordBlock()).has_value()) << c.name;
+    }
+}
+
+TEST(SplitAtCrossings, EndsAHairApartBecomeOnePosition) {
+    VectorStore store(smallSheet());
+    addPolyline(store, {{300, 300}, {350, 350}});
+    addPolyline(store, {{350.001f, 350}, {400, 300}});
+    addPolyline(store, {{350, 350.0015f}, {350, 450}});
+    SplitAtCrossings(store);
+    const auto after = liveLines(store);
+    ASSERT_EQ(after.size(), 3u);
+    for (const Polyline& l : after) EXPECT_TRUE(l.front() == (VecPoint{350, 350}) || l.back() == (VecPoint{350, 350}));
+    EXPECT_EQ(ConstructPolygons(store, PolygonOptions{}, nullptr).added, 0);
+}
+
+// What vectorized line work brings to the ring walk, and the faces each scene must give.
+TEST(ConstructPolygons, FacesOfVectorizedLineWork) {
+    // A square of eight lines, a node in the middle of each side. A walk that starts
+    // at a node closes there before meeting that node's trouble, so each scene puts
+    // its trouble at two nodes.
+    const Polyline square[] = {{{300, 300}, {350, 300}}, {{350, 300}, {400, 300}}, {{400, 300}, {400, 350}},
+                               {{400, 350}, {400, 400}}, {{400, 400}, {350, 400}}, {{350, 400}, {300, 400}},
+                               {{300, 400}, {300, 350}}, {{300, 350}, {300, 300}}};
+    auto withSquare = [&](std::vector<Polyline> extra) {
+        std::vector<Polyline> v(std::begin(square), std::end(square));
+        v.insert(v.end(), extra.begin(), extra.end());
+        return v;
+    };
+    const Polyline island = {{340, 350}, {340, 340}, {360, 340}, {360, 360}, {340, 360}, {340, 350}};
+    struct Case {
+        const char* name;
+        std::vector<Polyline> lines;
+        std::vector<double> areas;  // of the polygons stored, smallest first
+    } cases[] = {
+        {"plain square", withSquare({}), {10000}},
+        {"spurs of two lines hung on the outline",
+         withSquare({{{350, 300}, {350, 320}}, {{350, 320}, {350, 330}}, {{350, 400}, {350, 380}}, {{350, 380}, {350, 370}}}),
+         {10000}},
+        {"spurs with a branch",
+         withSquare({{{350, 300}, {350, 320}}, {{350, 320}, {340, 330}}, {{350, 320}, {360, 330}},
+                     {{400, 350}, {380, 350}}, {{380, 350}, {370, 345}}, {{380, 350}, {370, 355}}}),
+         {10000}},
+        {"island on a bridge, a spur across",
+         withSquare({{{300, 350}, {340, 350}}, island, {{400, 350}, {380, 350}}, {{380, 350}, {370, 350}}}),
+         {400, 10000}},
+        {"island on two bridges in a row",
+         withSquare({{{300, 350}, {320, 350}}, {{320, 350}, {340, 350}}, island}), {400, 10000}},
+        {"free-standing island", withSquare({{{340, 340}, {360, 340}, {360, 360}, {340, 360}, {340, 340}}}), {400, 10000}},
+        {"two sides drawn twice", withSquare({{{350, 300}, {400, 300}}, {{350, 400}, {300, 400}}}), {10000}},
+        {"sliver narrower than the seed distance", {{{300, 300}, {400, 300}}, {{300, 300}, {350, 300.5f}, {400, 300}}}, {25}},
+        {"closed line smaller than the seed distance", {{{300, 300}, {301.7f, 300}, {301.7f, 300.65f}, {300, 300}}},
+         {0.5 * 1.7 * 0.65}},
+    };
+    for (const Case& c : cases) {
+        VectorStore store(smallSheet());
+        for (const Polyline& l : c.lines) addPolyline(store, l);
+        ConstructPolygons(store, PolygonOptions{}, nullptr);
+        std::vector<double> areas;
+        for (RecordOffset off : polygonsOf(store)) {
+            auto l = store.lineAt(off);
+            const auto ring = pointsOf(store, off);
+            EXPECT_TRUE(RingIsSimple(ring)) << c.name;
+            EXPECT_TRUE(PointInRing(ring, {l->labelX(), l->labelY()})) << c.name << ": label outside";
+            areas.push_back(RingArea(ring));
+        }
+        std::sort(areas.begin(), areas.end());
+        EXPECT_EQ(areas.size(), c.areas.size()) << c.name;
+        if (areas.size() != c.areas.size()) continue;
+        for (size_t i = 0; i < areas.size(); ++i) EXPECT_NEAR(areas[i], c.areas[i], 1e-3 * c.areas[i]) << c.name;
+        for (auto off = store.firstRecord(); off; off = store.nextRecord(*off)) EXPECT_NE(store.deletedOf(*off), 2);
+    }
+}
+
+TEST(ConstructPolygons, CrossingGridNodedFirstGivesItsCellsAndNoOuterRing) {
+    // Three lines each way running through each other, as vectorization leaves them.
+    VectorStore store(smallSheet());
+    for (float v : {300.f, 350.f, 400.f}) {
+        addPolyline(store, {{290, v}, {410, v}});
+        addPolyline(store, {{v, 290}, {v, 410}});
+    }
+    EXPECT_EQ(SplitAtCrossings(store), 9);
+    const PolygonCounts c = ConstructPolygons(store, PolygonOptions{}, nullptr);
+    EXPECT_EQ(c.added, 4);
+    for (RecordOffset off : polygonsOf(store)) EXPECT_NEAR(RingArea(pointsOf(store, off)), 2500, 1e-6);
 }
 
 }  // namespace
