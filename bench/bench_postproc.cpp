@@ -1,7 +1,7 @@
 // Speed of the post-processing passes on a vectorized parcel-style sheet (generated,
 // vectorized once as a straight-line map and saved): the clean-up chain (connect
 // broken lines, delete short lines, straighten, join end points) and the polygon
-// route (split crossings, overlay points, construct polygons), each on a fresh copy of
+// route (overlay points, noding, construct polygons), each on a fresh copy of
 // the vectors read from the saved file. The counter peak_rss_MB is the process's peak
 // resident size so far (the vectorization of the sheet included).
 #include <benchmark/benchmark.h>
@@ -85,8 +85,8 @@ void BM_PolygonsBuild(benchmark::State& state) {
         state.PauseTiming();
         auto store = load(path);
         state.ResumeTiming();
-        SplitAtCrossings(*store);
         CreateOverlayPoints(*store);
+        SplitAtCrossings(*store);
         polygons = ConstructPolygons(*store, PolygonOptions{}, nullptr).added;
     }
     state.counters["polygons"] = static_cast<double>(polygons);
@@ -99,8 +99,8 @@ void BM_ConstructPolygonsOnly(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto store = load(path);
-        SplitAtCrossings(*store);
         CreateOverlayPoints(*store);
+        SplitAtCrossings(*store);
         state.ResumeTiming();
         polygons = ConstructPolygons(*store, PolygonOptions{}, nullptr).added;
     }

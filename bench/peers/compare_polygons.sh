@@ -42,7 +42,7 @@ timed() {
 timed "vectorize" "$cli" vectorize sheet.bmp --map-type 3 --json >/dev/null
 timed "clean" "$cli" clean sheet.vec --raster sheet.bmp --map-type 3 --connect-gap 20 --delete-short 16 \
     --straighten --join-ends 3 -o clean.vec --json >/dev/null
-timed "polygons --split-crossings --overlay-points" "$cli" polygons clean.vec --split-crossings --overlay-points \
+timed "polygons --overlay-points --split-crossings" "$cli" polygons clean.vec --overlay-points --split-crossings \
     -o noded.vec --json >/dev/null
 timed "polygons --build" "$cli" polygons noded.vec --build --layer 90 -o built.vec --json >built.json
 "$cli" export noded.vec --format mif -o noded.mif >/dev/null 2>&1
@@ -53,3 +53,8 @@ grep '=' gdal.txt
 ogrinfo -ro -q built.mif -dialect SQLite -sql \
     "SELECT COUNT(*) AS our_polygons, SUM(ST_IsValid(MakePolygon(geometry))) AS valid, SUM(ST_Area(MakePolygon(geometry))) AS our_area FROM built WHERE TRIM(LayerNo)='90'" 2>/dev/null |
     grep '='
+# Face by face: every face GDAL finds in the same lines (islands and faces with holes
+# by their outer ring) against our polygons.
+if /usr/bin/python3 -c 'import osgeo.ogr' 2>/dev/null; then
+    /usr/bin/python3 "$root/tests/postproc/gdal_faces.py" noded.mif built.mif 90
+fi

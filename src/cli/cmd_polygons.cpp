@@ -142,9 +142,9 @@ int runPolygons(const std::vector<std::string>& args) {
 KESTRIK_CLI_COMMAND("polygons",
                     "polygons SHEET.vec [--split-crossings] [--overlay-points] [--build] [--boundary-points vertices|crossings] "
                     "[--raster SHEET] [--layer N] [--code N] [-o OUT.vec] [--json]",
-                    "overlay points, polygons and boundary points on a vector file; --split-crossings first splits lines "
-                    "that cross in their interiors (vectorized line work); crossings need the sheet's raster, whose thin "
-                    "file is used when present",
+                    "overlay points, polygons and boundary points on a vector file; --split-crossings (after the overlay "
+                    "points) splits lines wherever they cross, touch or share a vertex, as vectorized line work needs "
+                    "before rings close; crossings need the sheet's raster, whose thin file is used when present",
                     runPolygons);
 
 }  // namespace kestrik::cli

@@ -21,7 +21,6 @@ namespace kestrik {
 
 namespace {
 
-constexpr uint8_t kMark = 2;
 constexpr double kPi = 3.14159265358979323846;
 
 double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
@@ -139,24 +138,6 @@ private:
         const uint8_t layer = line.layer();
         return layer >= kTableLayers || m_options.layerTakesPart[layer];
     }
-    // Another line (live, or already in this ring) ends exactly at p: the walk can go
-    // on from there. Lines of the ring count, so that a line leading back to one of
-    // them is not taken for a dead end.
-    bool endTouchesAnother(VecPoint p, RecordOffset self) const {
-        const int64_t s = m_store.tileIndex().slotOf(tileColumnOf(p.x), tileRowOf(p.y));
-        if (s < 0) return false;
-        const TileSlot slot = m_store.tileIndex().slot(static_cast<size_t>(s));
-        for (size_t i = 0; i < slot.count; ++i) {
-            const auto off = static_cast<RecordOffset>(m_store.tileIndex().entry(static_cast<size_t>(s), i).record);
-            if (off == self) continue;
-            auto l = m_store.lineAt(off);
-            if (!l || (l->deleted() != 0 && l->deleted() != kMark) || l->usablePointCount() < 2 ||
-                m_store.IsHiddenRecord(off) || IsPolygonRecord(*l))
-                continue;
-            if (l->first() == p || l->last() == p) return true;
-        }
-        return false;
-    }
     // The walk goes along each line at most once each way. A line walked both ways in
     // one ring is a bridge to an island (or a spur hung in the face): the walk goes
     // out along it, round what hangs there, and back.
@@ -228,7 +209,9 @@ TracedRing RingTracer::trace(RecordOffset seedLine, VecPoint seed, bool create, 
             const bool touchesWithLast = l == e;
             if (walked(off, touchesWithLast)) continue;
             const VecPoint far = touchesWithLast ? f : l;
-            if (!(far == buf[0]) && (dangling(off) || !endTouchesAnother(far, off))) continue;  // a dead end
+            // A dead end: the far end is free, or leads only to lines that end free.
+            // (Every line left after the peeling has another line at each end.)
+            if (!(far == buf[0]) && dangling(off)) continue;
             const int cn = c->usablePointCount();
             VecPoint dir = touchesWithLast ? c->point(static_cast<size_t>(cn - 2)) : c->point(1);
             if (dir == e && cn > 2) dir = touchesWithLast ? c->point(static_cast<size_t>(cn - 3)) : c->point(2);

@@ -6,7 +6,11 @@
 // follows the lines end to end and at every junction takes the sharpest turn towards
 // the seed's side, so it runs round the smallest area on that side. Lines meet only
 // at their end points; CreateOverlayPoints ties loose ends that lie on another line
-// (splitting that line there) so that rings close.
+// (splitting that line there) and SplitAtCrossings nodes vectorized line work, so
+// that rings close. The walk leaves out chains that end in a free end and second
+// copies of a line, and may go along a line once each way (a bridge to an island), so
+// every face of the line work is found; a ring walked round the outside of a group of
+// faces runs the wrong way round and is no face.
 //
 // Boundary points are ordinary point records: on layer 2 in green at the interior
 // vertices of the lines, or on layer 1 in red at the line crossings that the thinned
@@ -82,9 +86,11 @@ struct TracedRing {
     std::vector<VecPoint> points; // the ring (closed: first = last); an open walk as far as it went
 };
 
-// Traces the ring on the seed's side of `seedLine`. With `create` a closed ring that
-// holds the seed is stored (unless a polygon of the store already holds it). Lines
-// marked 2 do not take part; the marks this call sets are cleared again.
+// Traces the ring on the seed's side of `seedLine`. With `create` the face found on
+// that side is stored (unless a polygon of the store already holds it), labelled by
+// the seed, or by a point inside it when the face is too thin to hold the seed. Lines
+// marked 2 do not take part; the walk keeps the ways it went in a list of its own and
+// leaves the marks alone.
 TracedRing TraceRing(VectorStore& store, RecordOffset seedLine, VecPoint seed, bool create,
                      const PolygonOptions& options);
 // The polygon-trace tool's form: the seed line is the nearest line within the pick
