@@ -103,8 +103,10 @@ void MergeVectorsTool::OnRButtonDown(int x, int y) {
     repaint(m_ctx);
 }
 
-bool MergeVectorsTool::finish() {
+bool MergeVectorsTool::finish(bool closed) {
     if (!m_ctx.store || !store || m_ctx.store->pointBuffer().count() < 2) return false;
+    PointBuffer& b = m_ctx.store->pointBuffer();
+    if (closed && !(b[0] == b[b.count() - 1u]) && b.count() < b.capacity()) b.push(b[0]);
     store(m_merged, deleteMerged);
     m_merged.clear();
     repaint(m_ctx);

@@ -77,7 +77,7 @@ private:
 
 // "合并矢量: 左键跟踪矢量线, 右键画线": the left button takes the picked line into the
 // line being built, the right button adds a drawn point; Enter stores the line (the
-// picked lines are deleted when the option says so). Chosen a second time, the tool
+// picked lines are deleted when the option says so); D, H or C store it closed. Chosen a second time, the tool
 // asks for its option.
 class MergeVectorsTool : public Tool {
 public:
@@ -89,7 +89,7 @@ public:
     void OnLButtonDown(int x, int y) override;
     void OnRButtonDown(int x, int y) override;
     void start() override;
-    bool finish() override;
+    bool finish(bool closed) override;
     void drawRubberBand(Canvas& canvas) override;
     const std::vector<RecordOffset>& merged() const { return m_merged; }
 

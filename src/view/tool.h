@@ -69,8 +69,9 @@ public:
 
     // Run when the tool's mode is chosen.
     virtual void start() {}
-    // Enter: finishes the line the tool is building; true when the key was used.
-    virtual bool finish() { return false; }
+    // Enter (open) or D, H, C (closed): finishes the line the tool is building; true
+    // when the key was used.
+    virtual bool finish(bool /*closed*/) { return false; }
     // Redraws the tool's rubber band at the end of a paint.
     virtual void drawRubberBand(Canvas&) {}
     virtual ToolCursor cursor() const { return ToolCursor::Arrow; }

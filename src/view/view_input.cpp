@@ -216,7 +216,11 @@ bool ViewInput::keyAction(int code, int mx, int my) {
             m_tools.choose(kToolLineAttribute);
             return true;
         case scan::kF3:
-            if (m_tools.currentId() == kToolPointAttribute) {
+            if (m_tools.currentId() == kToolPolygonTrace) {
+                // The polygon trace's right button: the polygon under the mouse takes
+                // the current attributes.
+                if (Tool* t = m_tools.current()) t->OnRButtonDown(mx, my);
+            } else if (m_tools.currentId() == kToolPointAttribute) {
                 if (Tool* t = m_tools.current()) t->OnLButtonDown(mx, my);
             } else if (defineLineAttributes) {
                 defineLineAttributes();
@@ -230,8 +234,10 @@ bool ViewInput::keyAction(int code, int mx, int my) {
         case scan::kU: {
             auto* d = dynamic_cast<DigitizingTool*>(m_tools.current());
             if (!d) {
-                // Other tools that build something (merge vectors) finish it on Enter.
-                if (code == scan::kEnter && m_tools.current() && m_tools.current()->finish()) {
+                // Other tools that build something (merge vectors) finish it on Enter,
+                // or closed on D, H and C.
+                if (code != scan::kE && code != scan::kU && m_tools.current() &&
+                    m_tools.current()->finish(code != scan::kEnter)) {
                     redraw();
                     return true;
                 }
@@ -248,6 +254,9 @@ bool ViewInput::keyAction(int code, int mx, int my) {
                 m_tools.choose(kToolVectorEraser);
             else
                 m_tools.choose(kToolVectorPen);
+            return true;
+        case scan::kLeftShift:
+            m_tools.choose(m_tools.currentId() == kToolPolygonTrace ? kToolTidyCrossings : kToolPolygonTrace);
             return true;
         case scan::kMinus:
         case scan::kEquals: {

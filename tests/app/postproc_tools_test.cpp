@@ -97,6 +97,28 @@ TEST(PostprocTools, RightButtonGivesTheCurrentAttributesToThePolygonUnderTheClic
     EXPECT_EQ(changed, 1);
 }
 
+TEST(PostprocTools, LeftShiftAndF3ServeThePolygonTrace) {
+    ToolDesk d;
+    testing::addParcelSheet(d.store());
+    CreateOverlayPoints(d.store());
+    ConstructPolygons(d.store(), PolygonOptions{}, nullptr);
+    ViewInput input(d.ctx, *d.tools);
+    // Left Shift chooses the polygon trace ...
+    EXPECT_TRUE(input.key(scan::kLeftShift, 0, 0));
+    EXPECT_EQ(d.tools->currentId(), kToolPolygonTrace);
+    // ... where F3 gives the attributes to the polygon under the mouse, as the right button does ...
+    d.ctx.attributes.line.layer = 43;
+    EXPECT_TRUE(input.key(scan::kF3, 700, 650));
+    int changed = 0;
+    for (auto off = d.store().firstRecord(); off; off = d.store().nextRecord(*off))
+        if (auto l = d.store().lineAt(*off); l && IsPolygonRecord(*l) && l->layer() == 43) ++changed;
+    EXPECT_EQ(changed, 1);
+    // ... and Left Shift again chooses tidy crossings.
+    EXPECT_TRUE(input.key(scan::kLeftShift, 0, 0));
+    EXPECT_EQ(d.tools->currentId(), kToolTidyCrossings);
+    EXPECT_TRUE(d.op.formsShown.empty());
+}
+
 TEST(PostprocTools, TidyStraightCrossingMovesTheLooseEndsToOnePoint) {
     ToolDesk d;
     const RecordOffset a = testing::addLine(d.store(), {{100, 300}, {296, 300}});
@@ -155,6 +177,15 @@ TEST(PostprocTools, MergeVectorsBuildsOneLineAndEnterStoresIt) {
     for (int i = 0; i < merged->usablePointCount(); ++i) pts.push_back(merged->point(size_t(i)));
     EXPECT_EQ(pts, (std::vector<VecPoint>{{100, 100}, {200, 100}, {300, 100}, {300, 200}}));
     EXPECT_FALSE(input.key(scan::kEnter, 0, 0));  // nothing left to store
+    // D stores the next one closed.
+    const RecordOffset c = testing::addLine(d.store(), {{100, 300}, {200, 300}, {200, 400}});
+    t->OnLButtonDown(150, 301);
+    EXPECT_TRUE(input.key(scan::kD, 0, 0));
+    EXPECT_EQ(d.store().lineAt(c)->deleted(), 1);
+    auto closed = d.store().lineAt(d.store().lastAdded());
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->first(), closed->last());
+    EXPECT_EQ(closed->usablePointCount(), 4);
 }
 
 TEST(PostprocTools, TidyCrossingsJoinsTheLooseEndsAtTheClick) {
