@@ -220,6 +220,9 @@ TEST(GdalCrossCheck, RasterRoutePolygonsAreTheFacesGdalFinds) {
     EXPECT_EQ(jsonNumberOf(out, "matched"), faces) << out;
     EXPECT_EQ(jsonNumberOf(out, "polygons"), faces) << out;
     EXPECT_EQ(jsonNumberOf(out, "invalid"), 0) << out;
+    // ST_Polygonize of the SQLite dialect: each of its faces is one of ours.
+    EXPECT_GT(jsonNumberOf(out, "sql_faces"), 0) << out;
+    EXPECT_EQ(jsonNumberOf(out, "sql_matched"), jsonNumberOf(out, "sql_faces")) << out;
 }
 
 }  // namespace

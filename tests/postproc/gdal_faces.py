@@ -16,7 +16,9 @@ of the area).
 
 Prints one JSON object: faces, polygons, matched, invalid (our rings GDAL finds
 invalid), faces_with_holes, gdal_only and ours_only (each a list of
-[area, centroid x, centroid y], largest first, at most 20).
+[area, centroid x, centroid y], largest first, at most 20), and sql_faces and
+sql_matched: the faces of ST_Polygonize in ogr's SQLite dialect (the faces that make
+one valid multipolygon, islands in holes left out) and how many are ours.
 """
 import collections
 import json
@@ -69,6 +71,54 @@ def read_polygons(path, layer):
     return polygons
 
 
+def match(shells, ours):
+    """Pairs each outer ring with an unpaired polygon of ours: the rings left over
+    (area and centroid) and which of ours were taken."""
+    cell = 50.0
+    grid = collections.defaultdict(list)
+    for i, p in enumerate(ours):
+        c = p.Centroid()
+        grid[(int(c.GetX() // cell), int(c.GetY() // cell))].append(i)
+    taken = [False] * len(ours)
+    unmatched = []
+    for shell in shells:
+        a, c = shell.GetArea(), shell.Centroid()
+        cx, cy = int(c.GetX() // cell), int(c.GetY() // cell)
+        found = None
+        for i in (i for dx in (-1, 0, 1) for dy in (-1, 0, 1) for i in grid[(cx + dx, cy + dy)]):
+            if taken[i]:
+                continue
+            b, oc = ours[i].GetArea(), ours[i].Centroid()
+            if abs(a - b) > 1e-6 * max(a, b) + 1e-4:
+                continue
+            if abs(oc.GetX() - c.GetX()) > 0.01 or abs(oc.GetY() - c.GetY()) > 0.01:
+                continue
+            difference = shell.SymDifference(ours[i])
+            if difference is not None and difference.GetArea() > 1e-6 * a + 1e-4:
+                continue
+            found = i
+            break
+        if found is None:
+            unmatched.append([a, c.GetX(), c.GetY()])
+        else:
+            taken[found] = True
+    return unmatched, taken
+
+
+def sql_polygonize(path):
+    ds = ogr.Open(path)
+    table = ds.GetLayer(0).GetName()
+    result = ds.ExecuteSQL('SELECT ST_Polygonize(geometry) AS geometry FROM '
+                           '(SELECT ST_Union(geometry) AS geometry FROM "%s")' % table, dialect='SQLite')
+    feature = result.GetNextFeature()
+    geometry = feature.GetGeometryRef().Clone() if feature and feature.GetGeometryRef() else None
+    del feature
+    ds.ReleaseResultSet(result)
+    if geometry is None:
+        return []
+    return [geometry.GetGeometryRef(i).Clone() for i in range(geometry.GetGeometryCount())]
+
+
 def main():
     if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
@@ -79,40 +129,12 @@ def main():
     shells = [ring_polygon(f.GetGeometryRef(0).GetPoints()) for f in faces]
     ours = read_polygons(sys.argv[2], layer)
 
-    cell = 50.0
-    grid = collections.defaultdict(list)
-    for i, p in enumerate(ours):
-        c = p.Centroid()
-        grid[(int(c.GetX() // cell), int(c.GetY() // cell))].append(i)
-    taken = [False] * len(ours)
-    gdal_only = []
-    for shell in shells:
-        a, c = shell.GetArea(), shell.Centroid()
-        cx, cy = int(c.GetX() // cell), int(c.GetY() // cell)
-        found = None
-        for dx in (-1, 0, 1):
-            for dy in (-1, 0, 1):
-                for i in grid[(cx + dx, cy + dy)]:
-                    if taken[i]:
-                        continue
-                    b, oc = ours[i].GetArea(), ours[i].Centroid()
-                    if abs(a - b) > 1e-6 * max(a, b) + 1e-4:
-                        continue
-                    if abs(oc.GetX() - c.GetX()) > 0.01 or abs(oc.GetY() - c.GetY()) > 0.01:
-                        continue
-                    difference = shell.SymDifference(ours[i])
-                    if difference is not None and difference.GetArea() > 1e-6 * a + 1e-4:
-                        continue
-                    found = i
-                    break
-                if found is not None:
-                    break
-            if found is not None:
-                break
-        if found is None:
-            gdal_only.append([a, c.GetX(), c.GetY()])
-        else:
-            taken[found] = True
+    gdal_only, taken = match(shells, ours)
+    # The same through the SQLite dialect: ST_Polygonize there keeps only the faces
+    # that make one valid multipolygon (an island inside a hole is left out), so each
+    # of its faces is one of ours, not the other way round.
+    sql_shells = [ring_polygon(f.GetGeometryRef(0).GetPoints()) for f in sql_polygonize(sys.argv[1])]
+    sql_unmatched, _ = match(sql_shells, ours)
     ours_only = []
     for i, p in enumerate(ours):
         if not taken[i]:
@@ -126,6 +148,8 @@ def main():
         'matched': len(faces) - len(gdal_only),
         'invalid': sum(1 for p in ours if not p.IsValid()),
         'faces_with_holes': sum(1 for f in faces if f.GetGeometryCount() > 1),
+        'sql_faces': len(sql_shells),
+        'sql_matched': len(sql_shells) - len(sql_unmatched),
         'gdal_only': gdal_only[:20],
         'ours_only': ours_only[:20],
     }))
