@@ -511,21 +511,34 @@ TracedRing TraceRing(VectorStore& store, RecordOffset seedLine, VecPoint seed, b
 }
 
 TracedRing TraceRingAt(VectorStore& store, VecPoint seed, bool create, const PolygonOptions& options) {
-    RecordOffset bestLine = kNoRecord;
-    float best = std::numeric_limits<float>::max();
+    RingKeySet keys;
+    if (create) addExistingPolygonKeys(store, keys);
+    RingTracer tracer(store, options, &keys);
+    // The nearest line that bounds a face; a stub or a line with a gap at its end is
+    // taken only when no other line is near (the walk then shows where it ends).
+    RecordOffset bestLine = kNoRecord, bestBounding = kNoRecord;
+    float best = std::numeric_limits<float>::max(), bestB = best;
     ForTilesAround(store, seed, kPickWindow, [&](RecordOffset off) {
         auto line = store.lineAt(off);
         if (!line || !line->live() || line->usablePointCount() < 2 || store.IsHiddenRecord(off) ||
             IsPolygonRecord(*line))
             return;
         const auto s = NearestOnLine(*line, seed);
-        if (s && s->d <= kPickWindow && s->d < best) {
+        if (!s || s->d > kPickWindow) return;
+        if (s->d < best) {
             best = s->d;
             bestLine = off;
         }
+        if (s->d < bestB && !tracer.dangling(off)) {
+            bestB = s->d;
+            bestBounding = off;
+        }
     });
+    if (bestBounding != kNoRecord) bestLine = bestBounding;
     if (bestLine == kNoRecord) return {};
-    return TraceRing(store, bestLine, seed, create, options);
+    TracedRing r = tracer.trace(bestLine, seed, create);
+    if (r.added) store.setModified(true);
+    return r;
 }
 
 RecordOffset AssignPolygonAttributes(VectorStore& store, VecPoint at, const AttributeBlock& attributes) {

@@ -94,7 +94,8 @@ struct TracedRing {
 TracedRing TraceRing(VectorStore& store, RecordOffset seedLine, VecPoint seed, bool create,
                      const PolygonOptions& options);
 // The polygon-trace tool's form: the seed line is the nearest line within the pick
-// window around `seed`; no line there gives an empty, open result.
+// window around `seed` that bounds a face (a stub or a line ending in a gap only when
+// nothing else is near); no line there gives an empty, open result.
 TracedRing TraceRingAt(VectorStore& store, VecPoint seed, bool create, const PolygonOptions& options);
 
 // Gives `attributes` to the smallest polygon whose ring holds `at` (the polygon

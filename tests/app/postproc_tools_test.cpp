@@ -73,8 +73,12 @@ TEST(PostprocTools, PolygonTraceShowsTheRingAndStoresItOnlyWhenAsked) {
         if (auto l = d.store().lineAt(*off); l && IsPolygonRecord(*l)) ++polygons;
     EXPECT_EQ(polygons, 1);
     // Outside every ring: shown open.
-    t->OnLButtonDown(370, 410);
+    t->OnLButtonDown(60, 400);
     EXPECT_FALSE(t->lastOutline().closed);
+    // Beside the spur that ends free in a parcel: the parcel, not the spur's dead end.
+    t->OnLButtonDown(370, 410);
+    EXPECT_TRUE(t->lastOutline().closed);
+    EXPECT_NEAR(RingArea(t->lastOutline().points), 300.0 * 200, 1e-3);
 }
 
 TEST(PostprocTools, RightButtonGivesTheCurrentAttributesToThePolygonUnderTheClick) {
