@@ -70,20 +70,25 @@ private:
     // Peels the line work like an onion: a line with a free end (no other line of
     // the walk's lines ends there) is taken off, which may free an end of the line it
     // hung on, and so on. What is left are the lines that lie on rings.
+    static uint64_t nodeKey(VecPoint p) {
+        p.x += 0.0f;  // -0 and +0 are one position
+        p.y += 0.0f;
+        uint32_t x, y;
+        std::memcpy(&x, &p.x, sizeof x);
+        std::memcpy(&y, &p.y, sizeof y);
+        return (uint64_t(x) << 32) | y;
+    }
+    // A line end at a position: the line, the position of its other end, and whether
+    // this is its last point.
+    struct End {
+        RecordOffset line;
+        uint64_t other;
+        bool last;
+    };
+
     void findDanglingLines() {
-        auto key = [](VecPoint p) {
-            p.x += 0.0f;  // -0 and +0 are one position
-            p.y += 0.0f;
-            uint32_t x, y;
-            std::memcpy(&x, &p.x, sizeof x);
-            std::memcpy(&y, &p.y, sizeof y);
-            return (uint64_t(x) << 32) | y;
-        };
-        struct End {
-            RecordOffset line;
-            uint64_t other;
-        };
-        std::unordered_map<uint64_t, std::vector<End>> ends;
+        auto key = nodeKey;
+        auto& ends = m_ends;
         // A line drawn twice (the same points, either way round) is one boundary: the
         // copies after the first stay out of the walk, else the walk could run out
         // along one copy and straight back along the other.
@@ -112,8 +117,8 @@ private:
                 continue;
             }
             twins.push_back(*off);
-            ends[a].push_back({*off, b});
-            ends[b].push_back({*off, a});
+            ends[a].push_back({*off, b, false});
+            ends[b].push_back({*off, a, true});
         }
         std::unordered_map<uint64_t, size_t> degree;
         std::vector<uint64_t> freeEnds;
@@ -150,6 +155,9 @@ private:
     RingKeySet* m_keys;
     std::unordered_set<uint64_t> m_walked;
     std::unordered_set<RecordOffset> m_dangling;
+    // The walk's lines by the positions of their ends (every line that takes part and
+    // is not a second copy), so that a step looks only at the lines ending there.
+    std::unordered_map<uint64_t, std::vector<End>> m_ends;
 };
 
 TracedRing RingTracer::trace(RecordOffset seedLine, VecPoint seed, bool create, int knownSide) {
@@ -197,11 +205,10 @@ TracedRing RingTracer::trace(RecordOffset seedLine, VecPoint seed, bool create, 
         RecordOffset choice = kNoRecord;
         bool choiceAtEnd = false;
         double choiceTurn = -std::numeric_limits<double>::infinity();
-        const int64_t s = m_store.tileIndex().slotOf(tileColumnOf(e.x), tileRowOf(e.y));
-        if (s < 0) break;
-        const TileSlot slot = m_store.tileIndex().slot(static_cast<size_t>(s));
-        for (size_t i = 0; i < slot.count; ++i) {
-            const auto off = static_cast<RecordOffset>(m_store.tileIndex().entry(static_cast<size_t>(s), i).record);
+        const auto at = m_ends.find(nodeKey(e));
+        if (at == m_ends.end()) break;
+        for (const End& end : at->second) {
+            const RecordOffset off = end.line;
             auto c = m_store.lineAt(off);
             if (!c || !takesPart(off, *c)) continue;
             const VecPoint f = c->first(), l = c->last();
