@@ -739,36 +739,36 @@ long SplitAtCrossings(VectorStore& store, Operator* op) {
         work.push_back(std::move(w));
     }
 
+    // Known positions in cells of the snap distance: a new position within the snap
+    // distance of a known one becomes that one.
+    auto cellKey = [](long cx, long cy) { return (uint64_t(uint32_t(cx)) << 32) | uint32_t(cy); };
+    std::unordered_map<uint64_t, std::vector<VecPoint>> known;
+    auto snap = [&](VecPoint p) {
+        const long cx = static_cast<long>(std::floor(p.x / kNodeSnap)), cy = static_cast<long>(std::floor(p.y / kNodeSnap));
+        for (long dx = -1; dx <= 1; ++dx)
+            for (long dy = -1; dy <= 1; ++dy) {
+                auto it = known.find(cellKey(cx + dx, cy + dy));
+                if (it == known.end()) continue;
+                for (VecPoint q : it->second)
+                    if (std::hypot(double(q.x) - p.x, double(q.y) - p.y) <= kNodeSnap) return q;
+            }
+        known[cellKey(cx, cy)].push_back(p);
+        return p;
+    };
+
     // 1. Vertices closer than the snap distance become one position (the first one
     // met). Positions that should be one but differ in the last bits of a float --
     // an end tied onto a line, a crossing computed twice -- would otherwise leave
     // slivers and hair-thin edges between two nodes.
-    {
-        auto cellKey = [](long cx, long cy) { return (uint64_t(uint32_t(cx)) << 32) | uint32_t(cy); };
-        std::unordered_map<uint64_t, std::vector<VecPoint>> grid;
-        for (Work& w : work) {
-            for (VecPoint& p : w.pts) {
-                const long cx = static_cast<long>(std::floor(p.x / kNodeSnap)), cy = static_cast<long>(std::floor(p.y / kNodeSnap));
-                std::optional<VecPoint> near;
-                for (long dx = -1; dx <= 1 && !near; ++dx)
-                    for (long dy = -1; dy <= 1 && !near; ++dy) {
-                        auto it = grid.find(cellKey(cx + dx, cy + dy));
-                        if (it == grid.end()) continue;
-                        for (VecPoint q : it->second)
-                            if (std::hypot(double(q.x) - p.x, double(q.y) - p.y) <= kNodeSnap) {
-                                near = q;
-                                break;
-                            }
-                    }
-                if (!near) {
-                    grid[cellKey(cx, cy)].push_back(p);
-                } else if (!(*near == p)) {
-                    p = *near;
-                    w.snapped = true;
-                }
+    for (Work& w : work) {
+        for (VecPoint& p : w.pts) {
+            const VecPoint q = snap(p);
+            if (!(q == p)) {
+                p = q;
+                w.snapped = true;
             }
-            if (w.snapped) w.pts.erase(std::unique(w.pts.begin(), w.pts.end()), w.pts.end());
         }
+        if (w.snapped) w.pts.erase(std::unique(w.pts.begin(), w.pts.end()), w.pts.end());
     }
 
     // 2. Segments in a grid of 64-pixel cells; each pair that shares a cell is tested once.
@@ -807,6 +807,9 @@ long SplitAtCrossings(VectorStore& store, Operator* op) {
             t = 0;
         }
         if (t <= 0 && (segment == 0 || segment == pointCount - 1)) return;
+        // A crossing computed beside a known position (another crossing of the same
+        // lines, a vertex) is that position: one node, not two a hair apart.
+        p = snap(p);
         cuts[li].push_back({segment, t <= 0 ? 0.0 : t, p, nodeAt(p)});
     };
     // Where p lies on segment a-b when it is within the snap distance of it: 0 or 1 at

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,24 @@ TEST(SplitAtCrossings, EndsAHairApartBecomeOnePosition) {
     const auto after = liveLines(store);
     ASSERT_EQ(after.size(), 3u);
     for (const Polyline& l : after) EXPECT_TRUE(l.front() == (VecPoint{350, 350}) || l.back() == (VecPoint{350, 350}));
+    EXPECT_EQ(ConstructPolygons(store, PolygonOptions{}, nullptr).added, 0);
+}
+
+TEST(SplitAtCrossings, CrossingsComputedAHairApartAreOneNode) {
+    // Three lines through nearly one point: the three crossings, computed pair by
+    // pair, differ in the last bits; they must make one node, not a knot of slivers.
+    VectorStore store(smallSheet());
+    addPolyline(store, {{300, 300}, {400, 400}});
+    addPolyline(store, {{300, 400}, {400, 300}});
+    addPolyline(store, {{300, 350.001f}, {400, 350.0002f}});  // 0.0006 px above the others' crossing
+    EXPECT_EQ(SplitAtCrossings(store), 1);
+    const auto after = liveLines(store);
+    ASSERT_EQ(after.size(), 6u);
+    std::set<std::pair<float, float>> inner;
+    for (const Polyline& l : after)
+        for (VecPoint p : {l.front(), l.back()})
+            if (p.x > 300 && p.x < 400) inner.emplace(p.x, p.y);
+    EXPECT_EQ(inner.size(), 1u);
     EXPECT_EQ(ConstructPolygons(store, PolygonOptions{}, nullptr).added, 0);
 }
 
