@@ -137,8 +137,8 @@ OverlayCounts CreateOverlayPoints(VectorStore& store, float tieDistance = kOverl
 
 // Nodes the line work so that lines meet only at their ends: live, visible lines
 // (polygons excepted) are split wherever they cross, touch (a vertex of one lying on
-// the other, within kNodeSnap) or pass through the same vertex, and vertices closer
-// than kNodeSnap become one position first. The pieces of a line end at the meeting
+// the other, within kNodeSnap) or pass through the same vertex; vertices, and the
+// crossing points found, closer than kNodeSnap to a known position become that one. The pieces of a line end at the meeting
 // points, with one node number per point. Vectorized line work that runs straight
 // through crossings needs this before rings can close. Returns the number of nodes
 // where lines were split.
