@@ -67,9 +67,6 @@ public:
     bool dangling(RecordOffset off) const { return m_dangling.count(off) != 0; }
 
 private:
-    // Peels the line work like an onion: a line with a free end (no other line of
-    // the walk's lines ends there) is taken off, which may free an end of the line it
-    // hung on, and so on. What is left are the lines that lie on rings.
     static uint64_t nodeKey(VecPoint p) {
         p.x += 0.0f;  // -0 and +0 are one position
         p.y += 0.0f;
@@ -78,16 +75,16 @@ private:
         std::memcpy(&y, &p.y, sizeof y);
         return (uint64_t(x) << 32) | y;
     }
-    // A line end at a position: the line, the position of its other end, and whether
-    // this is its last point.
+    // A line end at a position: the line and the position of its other end.
     struct End {
         RecordOffset line;
         uint64_t other;
-        bool last;
     };
 
+    // Peels the line work like an onion: a line with a free end (no other line of
+    // the walk's lines ends there) is taken off, which may free an end of the line it
+    // hung on, and so on. What is left are the lines that lie on rings.
     void findDanglingLines() {
-        auto key = nodeKey;
         auto& ends = m_ends;
         // A line drawn twice (the same points, either way round) is one boundary: the
         // copies after the first stay out of the walk, else the walk could run out
@@ -107,7 +104,7 @@ private:
         for (auto off = m_store.firstRecord(); off; off = m_store.nextRecord(*off)) {
             auto l = m_store.lineAt(*off);
             if (!l || !takesPart(*off, *l)) continue;
-            const uint64_t a = key(l->first()), b = key(l->last());
+            const uint64_t a = nodeKey(l->first()), b = nodeKey(l->last());
             auto& twins = byEnds[{std::min(a, b), std::max(a, b)}];
             bool copy = false;
             for (RecordOffset t : twins)
@@ -117,8 +114,8 @@ private:
                 continue;
             }
             twins.push_back(*off);
-            ends[a].push_back({*off, b, false});
-            ends[b].push_back({*off, a, true});
+            ends[a].push_back({*off, b});
+            ends[b].push_back({*off, a});
         }
         std::unordered_map<uint64_t, size_t> degree;
         std::vector<uint64_t> freeEnds;
