@@ -25,6 +25,14 @@ constexpr double kPi = 3.14159265358979323846;
 
 double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 
+// Twice the signed area of a closed ring: positive when it runs counter-clockwise
+// (x right, y up).
+double twiceSignedArea(const std::vector<VecPoint>& ring) {
+    double a = 0;
+    for (size_t i = 1; i < ring.size(); ++i) a += cross(ring[i - 1].x, ring[i - 1].y, ring[i].x, ring[i].y);
+    return a;
+}
+
 // A ring as a key independent of where it starts and which way it runs: the points
 // without the closing one, rotated to start at the smallest point and turned so that
 // the second point is the smaller of its two neighbours.
@@ -258,10 +266,7 @@ TracedRing RingTracer::trace(RecordOffset seedLine, VecPoint seed, bool create, 
     // the outline of a whole group of faces walked from outside -- the seed can still
     // fall inside it (a seed beside a sliver lands across a neighbouring line), but it
     // is no face.
-    double twiceArea = 0;
-    for (size_t i = 1; i < out.points.size(); ++i)
-        twiceArea += double(out.points[i - 1].x) * out.points[i].y - double(out.points[i].x) * out.points[i - 1].y;
-    out.face = sign * twiceArea > 0;
+    out.face = sign * twiceSignedArea(out.points) > 0;
     out.seedInside = out.face && PointInRing(out.points, seed);
     out.simple = RingIsSimple(out.points);
     if (out.seedInside && !out.simple) {
@@ -400,11 +405,7 @@ bool PointInRing(const std::vector<VecPoint>& ring, VecPoint p) {
     return inside;
 }
 
-double RingArea(const std::vector<VecPoint>& ring) {
-    double a = 0;
-    for (size_t i = 1; i < ring.size(); ++i) a += double(ring[i - 1].x) * ring[i].y - double(ring[i].x) * ring[i - 1].y;
-    return std::fabs(a) / 2;
-}
+double RingArea(const std::vector<VecPoint>& ring) { return std::fabs(twiceSignedArea(ring)) / 2; }
 
 std::optional<VecPoint> InteriorPoint(const std::vector<VecPoint>& ring) {
     if (ring.size() < 4) return std::nullopt;
@@ -457,9 +458,8 @@ PolygonCounts ConstructPolygons(VectorStore& store, const PolygonOptions& option
             continue;
         const uint8_t layer = line->layer();
         if (layer < kTableLayers && !options.layerTakesPart[layer]) continue;
-        const VecPoint f = line->first(), l = line->last();
-        const bool closed = f == l;
-        if (!closed && !(store.EndIsShared(f.x, f.y, *off) && store.EndIsShared(l.x, l.y, *off))) continue;
+        // Closed lines and lines shared at both ends seed rings -- of those, the ones
+        // the peeling kept: a line on a chain that ends free bounds nothing.
         if (tracer.dangling(*off)) continue;
         // The seeds sit beside the first segment long enough to hold them clear of its
         // ends (else the longest): beside a sliver a fraction of a pixel long a seed
